@@ -16,15 +16,28 @@ QDateTime& fixedClock() {
     return clock;
 }
 
+// Far beyond 9999-12-31 both ways; keeps the millisecond count well inside 64 bits.
+constexpr double MaxDays = 1.0e7;
+
 // Rounds to the millisecond first, so that 23:59:59.9996 becomes the next day, not 24:00.
-void split(TDateTime value, qint64& days, qint64& msecOfDay) {
+// Values that are no date at all (NaN, infinite, out of range) split into day 0, midnight;
+// false tells the caller.
+bool split(TDateTime value, qint64& days, qint64& msecOfDay) {
+    if (!std::isfinite(value) || std::fabs(value) > MaxDays) {
+        days = 0;
+        msecOfDay = 0;
+        return false;
+    }
     const auto ms = static_cast<qint64>(std::llround(value * MSecsPerDay));
     days = ms / MSecsPerDayInt;
     msecOfDay = (ms < 0 ? -ms : ms) % MSecsPerDayInt;
+    return true;
 }
 } // namespace
 
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int DaysInMonth(int year, int month) {
     static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -70,9 +83,9 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec) {
 
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {
     qint64 days = 0, msec = 0;
-    split(value, days, msec);
+    const bool valid = split(value, days, msec);
     const QDate d = QDate::fromJulianDay(days + JulianDayOfDelta);
-    if (!d.isValid() || d.year() < 1 || d.year() > 9999) {
+    if (!valid || !d.isValid() || d.year() < 1 || d.year() > 9999) {
         year = month = day = 0;
         return;
     }
@@ -113,18 +126,23 @@ TDateTime TimeOf(TDateTime value) {
 TDateTime IncMonth(TDateTime value, int months) {
     int y = 0, m = 0, d = 0;
     DecodeDate(value, y, m, d);
-    int total = y * 12 + (m - 1) + months;
-    y = total / 12;
-    m = total % 12 + 1;
+    const qint64 total = qint64(y) * 12 + (m - 1) + months;
+    if (y == 0 || total < 12 || total >= 10000 * 12) // no date, or the result leaves 1..9999
+        throw EConvertError(QStringLiteral("Ungültiges Argument zum Codieren des Datums"));
+    y = static_cast<int>(total / 12);
+    m = static_cast<int>(total % 12) + 1;
     d = std::min(d, DaysInMonth(y, m));
     const TDateTime date = EncodeDate(y, m, d);
     const TDateTime time = TimeOf(value);
     return date >= 0 ? date + time : date - time;
 }
 
-void SetClockForTesting(const QDateTime& fixed) { fixedClock() = fixed; }
+void SetClockForTesting(const QDateTime& fixed) {
+    fixedClock() = fixed;
+}
 
 TDateTime FromQDateTime(const QDateTime& dt) {
+    if (!dt.isValid()) return 0;
     const QDate d = dt.date();
     const QTime t = dt.time();
     const TDateTime date = static_cast<double>(d.toJulianDay() - JulianDayOfDelta);
@@ -134,7 +152,7 @@ TDateTime FromQDateTime(const QDateTime& dt) {
 
 QDateTime ToQDateTime(TDateTime value) {
     qint64 days = 0, ms = 0;
-    split(value, days, ms);
+    if (!split(value, days, ms)) return {};
     return QDateTime(QDate::fromJulianDay(days + JulianDayOfDelta),
                      QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
@@ -144,8 +162,12 @@ TDateTime Now() {
     return FromQDateTime(fixed.isValid() ? fixed : QDateTime::currentDateTime());
 }
 
-TDateTime Date() { return DateOf(Now()); }
+TDateTime Date() {
+    return DateOf(Now());
+}
 
-TDateTime Time() { return TimeOf(Now()); }
+TDateTime Time() {
+    return TimeOf(Now());
+}
 
 } // namespace quandor

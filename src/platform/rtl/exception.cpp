@@ -2,6 +2,8 @@
 
 namespace quandor {
 
-void Abort() { throw EAbort(); }
+void Abort() {
+    throw EAbort();
+}
 
 } // namespace quandor

@@ -2,24 +2,32 @@
 
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/variant.h"
 
 #include <QString>
+#include <initializer_list>
+#include <vector>
 
 namespace quandor {
 
 // Shortest general form with up to 15 significant digits, the decimal separator of the
 // settings, no thousands separators ("0,1", "1E20", "-1,5E-10").
 QString FloatToStr(double value, const TFormatSettings& fs = FormatSettings());
+// The same with another number of significant digits (1..18).
+QString FloatToStrGeneral(double value, int precision,
+                          const TFormatSettings& fs = FormatSettings());
 
 // Reads an optionally signed decimal number with the settings' decimal separator and an
 // optional exponent; leading and trailing blanks are allowed.
-bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& fs = FormatSettings());
-double StrToFloat(const QString& text, const TFormatSettings& fs = FormatSettings()); // EConvertError
+bool TryStrToFloat(const QString& text, double& value,
+                   const TFormatSettings& fs = FormatSettings());
+double StrToFloat(const QString& text,
+                  const TFormatSettings& fs = FormatSettings()); // EConvertError
 bool TryStrToInt(const QString& text, int& value);
 int StrToInt(const QString& text); // EConvertError
 bool TryStrToInt64(const QString& text, qint64& value);
 
-// Date, then a blank and the long time format; no time at midnight, no date when it is 0.
+// Short date, then a blank and the long time format unless the time is midnight ("c").
 QString DateTimeToStr(TDateTime value, const TFormatSettings& fs = FormatSettings());
 QString DateToStr(TDateTime value, const TFormatSettings& fs = FormatSettings());
 QString TimeToStr(TDateTime value, const TFormatSettings& fs = FormatSettings());
@@ -36,7 +44,18 @@ QString FormatFloat(const QString& format, double value,
 bool TryStrToDateTime(const QString& text, TDateTime& value,
                       const TFormatSettings& fs = FormatSettings());
 TDateTime StrToDateTime(const QString& text, const TFormatSettings& fs = FormatSettings());
-bool TryStrToDate(const QString& text, TDateTime& value, const TFormatSettings& fs = FormatSettings());
-bool TryStrToTime(const QString& text, TDateTime& value, const TFormatSettings& fs = FormatSettings());
+bool TryStrToDate(const QString& text, TDateTime& value,
+                  const TFormatSettings& fs = FormatSettings());
+bool TryStrToTime(const QString& text, TDateTime& value,
+                  const TFormatSettings& fs = FormatSettings());
+
+// Text with placeholders: %[index:][-][width][.precision]type, type one of d u x e f g n m s
+// (any case), "*" taking width or precision from the arguments, "%%" for a percent sign.
+// A placeholder without argument or with an argument of the wrong kind raises EFormatError;
+// surplus arguments are ignored.
+QString Format(const QString& format, const std::vector<Variant>& args,
+               const TFormatSettings& fs = FormatSettings());
+QString Format(const QString& format, std::initializer_list<Variant> args,
+               const TFormatSettings& fs = FormatSettings());
 
 } // namespace quandor

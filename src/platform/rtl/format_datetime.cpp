@@ -7,10 +7,19 @@ namespace quandor {
 
 namespace {
 
-QString pad(int v, int width) { return QStringLiteral("%1").arg(v, width, 10, QChar(u'0')); }
+QString pad(int v, int width) {
+    return QStringLiteral("%1").arg(v, width, 10, QChar(u'0'));
+}
 
 bool startsWithCI(const QString& s, qsizetype pos, const char* what) {
-    return s.mid(pos).startsWith(QLatin1String(what), Qt::CaseInsensitive);
+    return QStringView(s).mid(pos).startsWith(QLatin1String(what), Qt::CaseInsensitive);
+}
+
+// Length of the am/pm marker at pos (the settings' own strings or "am"/"pm"), 0 when none.
+qsizetype markerAt(const QString& s, qsizetype pos, const QString& own, const char* plain) {
+    const QStringView rest = QStringView(s).mid(pos);
+    if (!own.isEmpty() && rest.startsWith(own, Qt::CaseInsensitive)) return own.size();
+    return rest.startsWith(QLatin1String(plain), Qt::CaseInsensitive) ? 2 : 0;
 }
 
 // True when the format uses a 12-hour clock (an am/pm marker follows).
@@ -20,7 +29,8 @@ bool hasAmPm(const QString& f) {
            f.contains(QStringLiteral("ampm"), Qt::CaseInsensitive);
 }
 
-void formatInto(QString& out, const QString& f, TDateTime value, const TFormatSettings& fs, int depth) {
+void formatInto(QString& out, const QString& f, TDateTime value, const TFormatSettings& fs,
+                int depth) {
     if (depth > 2) return; // formats that name themselves
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
     DecodeDate(value, year, month, day);
@@ -31,7 +41,8 @@ void formatInto(QString& out, const QString& f, TDateTime value, const TFormatSe
     const qsizetype n = f.size();
     auto run = [&](QChar c) {
         qsizetype k = i;
-        while (k < n && f[k].toLower() == c) ++k;
+        while (k < n && f[k].toLower() == c)
+            ++k;
         return k - i;
     };
     while (i < n) {
@@ -60,6 +71,7 @@ void formatInto(QString& out, const QString& f, TDateTime value, const TFormatSe
                 out += c;
                 ++i;
             }
+            lastWasHour = false;
             continue;
         }
         const qsizetype len = run(lc);
@@ -79,12 +91,24 @@ void formatInto(QString& out, const QString& f, TDateTime value, const TFormatSe
         } else if (lc == u'd') {
             const int dow = DayOfWeek(value) - 1;
             switch (len) {
-            case 1: out += QString::number(day); break;
-            case 2: out += pad(day, 2); break;
-            case 3: out += fs.ShortDayNames[dow]; break;
-            case 4: out += fs.LongDayNames[dow]; break;
-            case 5: formatInto(out, fs.ShortDateFormat, value, fs, depth + 1); break;
-            default: formatInto(out, fs.LongDateFormat, value, fs, depth + 1); break;
+            case 1:
+                out += QString::number(day);
+                break;
+            case 2:
+                out += pad(day, 2);
+                break;
+            case 3:
+                out += fs.ShortDayNames[dow];
+                break;
+            case 4:
+                out += fs.LongDayNames[dow];
+                break;
+            case 5:
+                formatInto(out, fs.ShortDateFormat, value, fs, depth + 1);
+                break;
+            default:
+                formatInto(out, fs.LongDateFormat, value, fs, depth + 1);
+                break;
             }
         } else if (lc == u'h') {
             int h = hour;
@@ -101,7 +125,8 @@ void formatInto(QString& out, const QString& f, TDateTime value, const TFormatSe
         } else if (lc == u'z') {
             out += len < 3 ? QString::number(msec) : pad(msec, 3);
         } else if (lc == u't') {
-            formatInto(out, len == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, value, fs, depth + 1);
+            formatInto(out, len == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, value, fs,
+                       depth + 1);
         } else if (lc == u'c') {
             formatInto(out, fs.ShortDateFormat, value, fs, depth + 1);
             if (TimeOf(value) != 0) {
@@ -116,8 +141,10 @@ void formatInto(QString& out, const QString& f, TDateTime value, const TFormatSe
             out += f.mid(i, len);
         }
         // Minutes may follow hours with a separator in between ("hh:mm").
-        if (isHour) lastWasHour = true;
-        else if (lc.isLetter()) lastWasHour = false;
+        if (isHour)
+            lastWasHour = true;
+        else if (lc.isLetter())
+            lastWasHour = false;
         i += len;
     }
 }
@@ -127,11 +154,15 @@ enum class Order { DMY, MDY, YMD };
 Order dateOrder(const QString& shortDateFormat) {
     for (QChar c : shortDateFormat) {
         switch (c.toUpper().unicode()) {
-        case u'D': return Order::DMY;
+        case u'D':
+            return Order::DMY;
         case u'Y':
-        case u'E': return Order::YMD;
-        case u'M': return Order::MDY;
-        default: break;
+        case u'E':
+            return Order::YMD;
+        case u'M':
+            return Order::MDY;
+        default:
+            break;
         }
     }
     return Order::MDY;
@@ -150,7 +181,8 @@ bool readNumber(const QString& s, qsizetype& pos, int& value, int& width) {
 }
 
 void skipBlanks(const QString& s, qsizetype& pos) {
-    while (pos < s.size() && s[pos] == u' ') ++pos;
+    while (pos < s.size() && s[pos] == u' ')
+        ++pos;
 }
 
 bool scanDate(const QString& s, qsizetype& pos, TDateTime& date, const TFormatSettings& fs) {
@@ -164,7 +196,8 @@ bool scanDate(const QString& s, qsizetype& pos, TDateTime& date, const TFormatSe
             break;
         }
         if (count < 2) {
-            if (p < s.size() && s[p] == fs.DateSeparator) ++p;
+            if (p < s.size() && s[p] == fs.DateSeparator)
+                ++p;
             else {
                 ++count;
                 break;
@@ -179,9 +212,24 @@ bool scanDate(const QString& s, qsizetype& pos, TDateTime& date, const TFormatSe
     const Order order = dateOrder(fs.ShortDateFormat);
     if (count == 3) {
         switch (order) {
-        case Order::DMY: d = n[0]; m = n[1]; y = n[2]; yw = w[2]; break;
-        case Order::MDY: m = n[0]; d = n[1]; y = n[2]; yw = w[2]; break;
-        case Order::YMD: y = n[0]; m = n[1]; d = n[2]; yw = w[0]; break;
+        case Order::DMY:
+            d = n[0];
+            m = n[1];
+            y = n[2];
+            yw = w[2];
+            break;
+        case Order::MDY:
+            m = n[0];
+            d = n[1];
+            y = n[2];
+            yw = w[2];
+            break;
+        case Order::YMD:
+            y = n[0];
+            m = n[1];
+            d = n[2];
+            yw = w[0];
+            break;
         }
         if (yw <= 2) {
             // Two-digit years fall within the 100 years that end 50 years after this one.
@@ -190,9 +238,16 @@ bool scanDate(const QString& s, qsizetype& pos, TDateTime& date, const TFormatSe
             if (y < windowStart) y += 100;
         }
     } else {
-        if (order == Order::MDY) { m = n[0]; d = n[1]; }
-        else if (order == Order::DMY) { d = n[0]; m = n[1]; }
-        else { m = n[0]; d = n[1]; }
+        if (order == Order::MDY) {
+            m = n[0];
+            d = n[1];
+        } else if (order == Order::DMY) {
+            d = n[0];
+            m = n[1];
+        } else {
+            m = n[0];
+            d = n[1];
+        }
     }
     if (!TryEncodeDate(y, m, d, date)) return false;
     pos = p;
@@ -219,17 +274,19 @@ bool scanTime(const QString& s, qsizetype& pos, TDateTime& time, const TFormatSe
         // A lone number is a time only with an am/pm marker.
         qsizetype q = p;
         skipBlanks(s, q);
-        if (!(startsWithCI(s, q, "am") || startsWithCI(s, q, "pm"))) return false;
+        if (!markerAt(s, q, fs.TimeAMString, "am") && !markerAt(s, q, fs.TimePMString, "pm"))
+            return false;
     }
-    skipBlanks(s, p);
-    if (startsWithCI(s, p, "am") || (!fs.TimeAMString.isEmpty() && s.mid(p).startsWith(fs.TimeAMString, Qt::CaseInsensitive))) {
+    qsizetype q = p;
+    skipBlanks(s, q);
+    if (const qsizetype am = markerAt(s, q, fs.TimeAMString, "am")) {
         if (h == 0 || h > 12) return false;
         if (h == 12) h = 0;
-        p += 2;
-    } else if (startsWithCI(s, p, "pm") || (!fs.TimePMString.isEmpty() && s.mid(p).startsWith(fs.TimePMString, Qt::CaseInsensitive))) {
+        p = q + am;
+    } else if (const qsizetype pm = markerAt(s, q, fs.TimePMString, "pm")) {
         if (h == 0 || h > 12) return false;
         if (h != 12) h += 12;
-        p += 2;
+        p = q + pm;
     }
     if (!TryEncodeTime(h, m, sec, ms, time)) return false;
     pos = p;
@@ -250,12 +307,7 @@ QString FormatDateTime(const QString& format, TDateTime value, const TFormatSett
 }
 
 QString DateTimeToStr(TDateTime value, const TFormatSettings& fs) {
-    const bool hasDate = DateOf(value) != 0;
-    const bool hasTime = TimeOf(value) != 0;
-    if (!hasDate && hasTime) return FormatDateTime(fs.LongTimeFormat, value, fs);
-    QString s = FormatDateTime(fs.ShortDateFormat, value, fs);
-    if (hasTime) s += u' ' + FormatDateTime(fs.LongTimeFormat, value, fs);
-    return s;
+    return FormatDateTime(QStringLiteral("c"), value, fs);
 }
 
 QString DateToStr(TDateTime value, const TFormatSettings& fs) {
@@ -290,6 +342,8 @@ bool TryStrToDateTime(const QString& text, TDateTime& value, const TFormatSettin
             value = d;
             return true;
         }
+        // A blank must part date and time: "1.2.200314:30" is no date.
+        if (text[pos] != u' ') return false;
         if (!scanTime(text, pos, t, fs) || !atEnd(text, pos)) return false;
         value = d >= 0 ? d + t : d - t;
         return true;

@@ -1,6 +1,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -8,11 +9,16 @@
 namespace quandor {
 
 QString FloatToStr(double value, const TFormatSettings& fs) {
+    return FloatToStrGeneral(value, 15, fs);
+}
+
+QString FloatToStrGeneral(double value, int precision, const TFormatSettings& fs) {
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0) return QStringLiteral("0");
+    precision = std::clamp(precision, 1, 18);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15E", value); // d.dddddddddddddddE+xxx
+    std::snprintf(buf, sizeof buf, "%.*E", precision - 1, value); // d.ddddE+xxx
     QString s = QString::fromLatin1(buf);
     const qsizetype e = s.indexOf(u'E');
     QString mant = s.left(e);
@@ -20,9 +26,10 @@ QString FloatToStr(double value, const TFormatSettings& fs) {
     const bool neg = mant.startsWith(u'-');
     if (neg) mant.remove(0, 1);
     QString digits = mant.left(1) + mant.mid(2);
-    while (digits.size() > 1 && digits.endsWith(u'0')) digits.chop(1);
+    while (digits.size() > 1 && digits.endsWith(u'0'))
+        digits.chop(1);
     QString out;
-    if (exp >= 15 || exp < -5) {
+    if (exp >= precision || exp < -5) {
         out = digits.left(1);
         if (digits.size() > 1) out += fs.DecimalSeparator + digits.mid(1);
         out += u'E';
@@ -48,7 +55,8 @@ bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& fs
     qsizetype i = 0;
     auto digits = [&] {
         qsizetype start = i;
-        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ascii += static_cast<char>(t[i++].unicode());
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
+            ascii += static_cast<char>(t[i++].unicode());
         return i - start;
     };
     if (t[i] == u'+' || t[i] == u'-') ascii += static_cast<char>(t[i++].unicode());
@@ -62,7 +70,8 @@ bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& fs
     if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
         ascii += 'e';
         ++i;
-        if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ascii += static_cast<char>(t[i++].unicode());
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+            ascii += static_cast<char>(t[i++].unicode());
         if (digits() == 0) return false;
     }
     if (i != t.size()) return false;
@@ -81,35 +90,40 @@ double StrToFloat(const QString& text, const TFormatSettings& fs) {
 }
 
 bool TryStrToInt64(const QString& text, qint64& value) {
-    QString t = text.trimmed();
-    if (t.isEmpty()) return false;
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    const qsizetype n = t.size();
     bool neg = false;
-    if (t[0] == u'+' || t[0] == u'-') {
-        neg = t[0] == u'-';
-        t.remove(0, 1);
-    }
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) neg = t[i++] == u'-';
     int base = 10;
-    if (t.startsWith(u'$')) {
+    if (i < n && t[i] == u'$') {
         base = 16;
-        t.remove(0, 1);
-    } else if (t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) {
+        ++i;
+    } else if (i + 1 < n && t[i] == u'0' && (t[i + 1] == u'x' || t[i + 1] == u'X')) {
         base = 16;
-        t.remove(0, 2);
-    } else if (t.startsWith(u'x', Qt::CaseInsensitive)) {
+        i += 2;
+    } else if (i < n && (t[i] == u'x' || t[i] == u'X')) {
         base = 16;
-        t.remove(0, 1);
+        ++i;
     }
-    if (t.isEmpty()) return false;
-    bool ok = false;
-    const quint64 u = t.toULongLong(&ok, base);
-    if (!ok || t.startsWith(u'+') || t.startsWith(u'-')) return false;
-    if (neg) {
-        if (u > static_cast<quint64>(std::numeric_limits<qint64>::max()) + 1) return false;
-        value = static_cast<qint64>(0 - u);
-    } else {
-        if (u > static_cast<quint64>(std::numeric_limits<qint64>::max())) return false;
-        value = static_cast<qint64>(u);
+    if (i == n) return false;
+    // Accumulate the magnitude in 64 unsigned bits; the limit allows -2^63.
+    const quint64 limit = static_cast<quint64>(std::numeric_limits<qint64>::max()) + (neg ? 1 : 0);
+    quint64 u = 0;
+    for (; i < n; ++i) {
+        const char16_t c = t[i].unicode();
+        int digit = -1;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        if (digit < 0) return false;
+        if (u > (limit - static_cast<quint64>(digit)) / static_cast<quint64>(base)) return false;
+        u = u * static_cast<quint64>(base) + static_cast<quint64>(digit);
     }
+    value = neg ? static_cast<qint64>(0 - u) : static_cast<qint64>(u);
     return true;
 }
 

@@ -6,8 +6,8 @@ TFormatSettings TFormatSettings::German() {
     TFormatSettings s;
     s.ShortMonthNames = {u"Jan"_qs, u"Feb"_qs, u"Mrz"_qs, u"Apr"_qs, u"Mai"_qs, u"Jun"_qs,
                          u"Jul"_qs, u"Aug"_qs, u"Sep"_qs, u"Okt"_qs, u"Nov"_qs, u"Dez"_qs};
-    s.LongMonthNames = {u"Januar"_qs, u"Februar"_qs,   u"März"_qs,    u"April"_qs,
-                        u"Mai"_qs,    u"Juni"_qs,      u"Juli"_qs,    u"August"_qs,
+    s.LongMonthNames = {u"Januar"_qs,    u"Februar"_qs, u"März"_qs,     u"April"_qs,
+                        u"Mai"_qs,       u"Juni"_qs,    u"Juli"_qs,     u"August"_qs,
                         u"September"_qs, u"Oktober"_qs, u"November"_qs, u"Dezember"_qs};
     s.ShortDayNames = {u"So"_qs, u"Mo"_qs, u"Di"_qs, u"Mi"_qs, u"Do"_qs, u"Fr"_qs, u"Sa"_qs};
     s.LongDayNames = {u"Sonntag"_qs,    u"Montag"_qs,  u"Dienstag"_qs, u"Mittwoch"_qs,
@@ -29,9 +29,9 @@ TFormatSettings TFormatSettings::US() {
     s.TimePMString = u"PM"_qs;
     s.ShortMonthNames = {u"Jan"_qs, u"Feb"_qs, u"Mar"_qs, u"Apr"_qs, u"May"_qs, u"Jun"_qs,
                          u"Jul"_qs, u"Aug"_qs, u"Sep"_qs, u"Oct"_qs, u"Nov"_qs, u"Dec"_qs};
-    s.LongMonthNames = {u"January"_qs, u"February"_qs, u"March"_qs,     u"April"_qs,
-                        u"May"_qs,     u"June"_qs,     u"July"_qs,      u"August"_qs,
-                        u"September"_qs, u"October"_qs, u"November"_qs, u"December"_qs};
+    s.LongMonthNames = {u"January"_qs,   u"February"_qs, u"March"_qs,    u"April"_qs,
+                        u"May"_qs,       u"June"_qs,     u"July"_qs,     u"August"_qs,
+                        u"September"_qs, u"October"_qs,  u"November"_qs, u"December"_qs};
     s.ShortDayNames = {u"Sun"_qs, u"Mon"_qs, u"Tue"_qs, u"Wed"_qs, u"Thu"_qs, u"Fri"_qs, u"Sat"_qs};
     s.LongDayNames = {u"Sunday"_qs,   u"Monday"_qs, u"Tuesday"_qs, u"Wednesday"_qs,
                       u"Thursday"_qs, u"Friday"_qs, u"Saturday"_qs};
@@ -48,6 +48,8 @@ FormatSettingsScope::FormatSettingsScope(const TFormatSettings& settings)
     FormatSettings() = settings;
 }
 
-FormatSettingsScope::~FormatSettingsScope() { FormatSettings() = m_saved; }
+FormatSettingsScope::~FormatSettingsScope() {
+    FormatSettings() = m_saved;
+}
 
 } // namespace quandor

@@ -33,13 +33,13 @@ TFormatSettings& FormatSettings();
 
 // Swaps the process-wide settings for the lifetime of the guard (tests, US conversions).
 class FormatSettingsScope {
-public:
+  public:
     explicit FormatSettingsScope(const TFormatSettings& settings);
     ~FormatSettingsScope();
     FormatSettingsScope(const FormatSettingsScope&) = delete;
     FormatSettingsScope& operator=(const FormatSettingsScope&) = delete;
 
-private:
+  private:
     TFormatSettings m_saved;
 };
 

@@ -11,7 +11,9 @@ std::vector<std::function<void()>>& hooks() {
 }
 } // namespace
 
-void registerShutdownHook(std::function<void()> hook) { hooks().push_back(std::move(hook)); }
+void registerShutdownHook(std::function<void()> hook) {
+    hooks().push_back(std::move(hook));
+}
 
 void runShutdownHooks() {
     auto& list = hooks();

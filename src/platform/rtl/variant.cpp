@@ -30,49 +30,74 @@ bool Variant::isOrdinal() const {
 
 QString Variant::typeName(VarType type) {
     switch (type) {
-    case VarType::Unassigned: return QStringLiteral("Empty");
-    case VarType::Null: return QStringLiteral("Null");
-    case VarType::Boolean: return QStringLiteral("Boolean");
-    case VarType::Integer: return QStringLiteral("Integer");
-    case VarType::Int64: return QStringLiteral("Int64");
-    case VarType::Double: return QStringLiteral("Double");
-    case VarType::DateTime: return QStringLiteral("Date");
-    case VarType::String: return QStringLiteral("String");
-    case VarType::Bytes: return QStringLiteral("Bytes");
-    case VarType::Array: return QStringLiteral("Array");
+    case VarType::Unassigned:
+        return QStringLiteral("Empty");
+    case VarType::Null:
+        return QStringLiteral("Null");
+    case VarType::Boolean:
+        return QStringLiteral("Boolean");
+    case VarType::Integer:
+        return QStringLiteral("Integer");
+    case VarType::Int64:
+        return QStringLiteral("Int64");
+    case VarType::Double:
+        return QStringLiteral("Double");
+    case VarType::DateTime:
+        return QStringLiteral("Date");
+    case VarType::String:
+        return QStringLiteral("String");
+    case VarType::Bytes:
+        return QStringLiteral("Bytes");
+    case VarType::Array:
+        return QStringLiteral("Array");
     }
     return QStringLiteral("Unknown");
 }
 
 void Variant::castError(VarType target) const {
-    throw EVariantError(QStringLiteral("Variante des Typs (%1) konnte nicht in Typ (%2) konvertiert werden")
-                            .arg(typeName(m_type), typeName(target)));
+    throw EVariantError(
+        QStringLiteral("Variante des Typs (%1) konnte nicht in Typ (%2) konvertiert werden")
+            .arg(typeName(m_type), typeName(target)));
 }
 
 QString Variant::toString() const {
     switch (m_type) {
-    case VarType::Unassigned: return {};
-    case VarType::Boolean: return m_int ? QStringLiteral("True") : QStringLiteral("False");
+    case VarType::Unassigned:
+        return {};
+    case VarType::Boolean:
+        return m_int ? QStringLiteral("True") : QStringLiteral("False");
     case VarType::Integer:
-    case VarType::Int64: return QString::number(m_int);
-    case VarType::Double: return FloatToStr(m_double);
-    case VarType::DateTime: return DateTimeToStr(m_double);
-    case VarType::String: return m_string;
-    case VarType::Bytes: return QString::fromLatin1(m_bytes);
+    case VarType::Int64:
+        return QString::number(m_int);
+    case VarType::Double:
+        return FloatToStr(m_double);
+    case VarType::DateTime:
+        // A time without a date reads as the time alone, as variant dates always did.
+        if (DateOf(m_double) == 0 && TimeOf(m_double) != 0) return TimeToStr(m_double);
+        return DateTimeToStr(m_double);
+    case VarType::String:
+        return m_string;
+    case VarType::Bytes:
+        return QString::fromLatin1(m_bytes);
     case VarType::Null:
-    case VarType::Array: break;
+    case VarType::Array:
+        break;
     }
     castError(VarType::String);
 }
 
 double Variant::toDouble() const {
     switch (m_type) {
-    case VarType::Unassigned: return 0;
-    case VarType::Boolean: return m_int ? -1 : 0; // the original run time's True is -1
+    case VarType::Unassigned:
+        return 0;
+    case VarType::Boolean:
+        return m_int ? -1 : 0; // the original run time's True is -1
     case VarType::Integer:
-    case VarType::Int64: return static_cast<double>(m_int);
+    case VarType::Int64:
+        return static_cast<double>(m_int);
     case VarType::Double:
-    case VarType::DateTime: return m_double;
+    case VarType::DateTime:
+        return m_double;
     case VarType::String: {
         double d = 0;
         if (TryStrToFloat(m_string, d)) return d;
@@ -82,17 +107,21 @@ double Variant::toDouble() const {
     }
     case VarType::Null:
     case VarType::Bytes:
-    case VarType::Array: break;
+    case VarType::Array:
+        break;
     }
     castError(VarType::Double);
 }
 
 qint64 Variant::toInt64() const {
     switch (m_type) {
-    case VarType::Unassigned: return 0;
-    case VarType::Boolean: return m_int ? -1 : 0;
+    case VarType::Unassigned:
+        return 0;
+    case VarType::Boolean:
+        return m_int ? -1 : 0;
     case VarType::Integer:
-    case VarType::Int64: return m_int;
+    case VarType::Int64:
+        return m_int;
     case VarType::Double:
     case VarType::DateTime: {
         const double r = std::nearbyint(m_double); // banker's rounding, as the run time does
@@ -109,7 +138,8 @@ qint64 Variant::toInt64() const {
     }
     case VarType::Null:
     case VarType::Bytes:
-    case VarType::Array: break;
+    case VarType::Array:
+        break;
     }
     castError(VarType::Int64);
 }
@@ -124,19 +154,23 @@ int Variant::toInt() const {
         castError(VarType::Integer);
     }
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        throw EVariantError(QStringLiteral("Überlauf bei Konvertierung des Variant-Typs (%1) in Typ (Integer)")
-                                .arg(typeName(m_type)));
+        throw EVariantError(
+            QStringLiteral("Überlauf bei Konvertierung des Variant-Typs (%1) in Typ (Integer)")
+                .arg(typeName(m_type)));
     return static_cast<int>(v);
 }
 
 bool Variant::toBool() const {
     switch (m_type) {
-    case VarType::Unassigned: return false;
+    case VarType::Unassigned:
+        return false;
     case VarType::Boolean:
     case VarType::Integer:
-    case VarType::Int64: return m_int != 0;
+    case VarType::Int64:
+        return m_int != 0;
     case VarType::Double:
-    case VarType::DateTime: return m_double != 0;
+    case VarType::DateTime:
+        return m_double != 0;
     case VarType::String: {
         const QString t = m_string.trimmed();
         if (t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) return true;
@@ -147,7 +181,8 @@ bool Variant::toBool() const {
     }
     case VarType::Null:
     case VarType::Bytes:
-    case VarType::Array: break;
+    case VarType::Array:
+        break;
     }
     castError(VarType::Boolean);
 }
@@ -163,18 +198,24 @@ TDateTime Variant::toDateTime() const {
     }
     case VarType::Null:
     case VarType::Bytes:
-    case VarType::Array: castError(VarType::DateTime);
-    default: return toDouble();
+    case VarType::Array:
+        castError(VarType::DateTime);
+    default:
+        return toDouble();
     }
 }
 
 QByteArray Variant::toBytes() const {
     switch (m_type) {
-    case VarType::Bytes: return m_bytes;
-    case VarType::Unassigned: return {};
+    case VarType::Bytes:
+        return m_bytes;
+    case VarType::Unassigned:
+        return {};
     case VarType::Null:
-    case VarType::Array: castError(VarType::Bytes);
-    default: return toString().toUtf8();
+    case VarType::Array:
+        castError(VarType::Bytes);
+    default:
+        return toString().toUtf8();
     }
 }
 
@@ -191,13 +232,13 @@ std::vector<Variant>& Variant::items() {
 const Variant& Variant::operator[](int index) const {
     const auto& list = items();
     if (index < 0 || index >= static_cast<int>(list.size()))
-        throw EVariantError(QStringLiteral("Variant- oder sicherer Array-Index außerhalb des gültigen Bereichs"));
+        throw EVariantError(
+            QStringLiteral("Variant- oder sicherer Array-Index außerhalb des gültigen Bereichs"));
     return list[static_cast<size_t>(index)];
 }
 
 bool Variant::operator==(const Variant& other) const {
-    if (m_type == VarType::Null || other.m_type == VarType::Null)
-        return m_type == other.m_type;
+    if (m_type == VarType::Null || other.m_type == VarType::Null) return m_type == other.m_type;
     if (m_type == VarType::Unassigned || other.m_type == VarType::Unassigned)
         return m_type == other.m_type;
     if (m_type == VarType::String && other.m_type == VarType::String)

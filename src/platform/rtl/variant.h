@@ -8,13 +8,24 @@
 
 namespace quandor {
 
-enum class VarType { Unassigned, Null, Boolean, Integer, Int64, Double, DateTime, String, Bytes, Array };
+enum class VarType {
+    Unassigned,
+    Null,
+    Boolean,
+    Integer,
+    Int64,
+    Double,
+    DateTime,
+    String,
+    Bytes,
+    Array
+};
 
 // The loosely typed value of report expressions, field values and statement parameters.
 // Conversions follow the original run time: text is read under the process-wide formats,
 // Null converts to nothing and raises EVariantError.
 class Variant {
-public:
+  public:
     Variant() = default; // Unassigned
     Variant(bool v) : m_type(VarType::Boolean), m_int(v ? 1 : 0) {}
     Variant(int v) : m_type(VarType::Integer), m_int(v) {}
@@ -33,8 +44,8 @@ public:
     bool isUnassigned() const { return m_type == VarType::Unassigned; }
     bool isNull() const { return m_type == VarType::Null; }
     bool isNullOrUnassigned() const { return isNull() || isUnassigned(); }
-    bool isNumeric() const;  // Integer, Int64, Double (not DateTime)
-    bool isOrdinal() const;  // Boolean, Integer, Int64
+    bool isNumeric() const; // Integer, Int64, Double (not DateTime)
+    bool isOrdinal() const; // Boolean, Integer, Int64
     bool isString() const { return m_type == VarType::String; }
     bool isArray() const { return m_type == VarType::Array; }
 
@@ -58,7 +69,7 @@ public:
 
     static QString typeName(VarType type);
 
-private:
+  private:
     [[noreturn]] void castError(VarType target) const;
 
     VarType m_type = VarType::Unassigned;
@@ -70,6 +81,8 @@ private:
 };
 
 // Variant array helper: VarArrayOf({1, u"x"}).
-inline Variant VarArrayOf(std::vector<Variant> items) { return Variant(std::move(items)); }
+inline Variant VarArrayOf(std::vector<Variant> items) {
+    return Variant(std::move(items));
+}
 
 } // namespace quandor

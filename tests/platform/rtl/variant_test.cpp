@@ -13,8 +13,9 @@ TEST(Variant, TextFormOfEachKind) {
     EXPECT_EQ(Variant(qint64(1) << 40).toString(), u"1099511627776"_qs);
     EXPECT_EQ(Variant(1.5).toString(), u"1,5"_qs);
     EXPECT_EQ(Variant::fromDateTime(EncodeDate(2003, 10, 15)).toString(), u"15.10.2003"_qs);
-    EXPECT_EQ(Variant::fromDateTime(EncodeDate(2003, 10, 15) + EncodeTime(12, 30, 45, 0)).toString(),
-              u"15.10.2003 12:30:45"_qs);
+    EXPECT_EQ(
+        Variant::fromDateTime(EncodeDate(2003, 10, 15) + EncodeTime(12, 30, 45, 0)).toString(),
+        u"15.10.2003 12:30:45"_qs);
 }
 
 TEST(Variant, NullConvertsToNothing) {
@@ -22,7 +23,8 @@ TEST(Variant, NullConvertsToNothing) {
         (void)Variant::Null().toString();
         FAIL() << "no error";
     } catch (const EVariantError& e) {
-        EXPECT_EQ(e.message(), u"Variante des Typs (Null) konnte nicht in Typ (String) konvertiert werden"_qs);
+        EXPECT_EQ(e.message(),
+                  u"Variante des Typs (Null) konnte nicht in Typ (String) konvertiert werden"_qs);
     }
     EXPECT_THROW((void)Variant::Null().toDouble(), EVariantError);
     EXPECT_THROW((void)Variant(u"abc"_qs).toDouble(), EVariantError);
