@@ -98,10 +98,12 @@ void formatInto(QString& out, const QString& f, TDateTime value, const TFormatSe
                 out += pad(day, 2);
                 break;
             case 3:
-                out += fs.ShortDayNames[dow];
+                if (year > 0) // no day name for a value that is no date
+                    out += fs.ShortDayNames[dow];
                 break;
             case 4:
-                out += fs.LongDayNames[dow];
+                if (year > 0) // no day name for a value that is no date
+                    out += fs.LongDayNames[dow];
                 break;
             case 5:
                 formatInto(out, fs.ShortDateFormat, value, fs, depth + 1);

@@ -159,12 +159,14 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
     const QString& v = value;
 
     Content c = load();
-    const QString line = key + u'=' + v;
     const int i = c.keyLine(section, key);
     if (i >= 0) {
+        // The key keeps the spelling the file gave it.
+        const QString line = keyOf(QStringView(c.lines[i]).trimmed()).toString() + u'=' + v;
         if (c.lines[i] == line) return;
         c.lines[i] = line;
     } else {
+        const QString line = key + u'=' + v;
         auto [first, end] = c.sectionRange(section);
         if (first < 0) {
             if (!c.lines.isEmpty() && !c.lines.last().trimmed().isEmpty())

@@ -8,6 +8,11 @@
 
 using namespace quandor;
 
+// Readable failure output for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 const TFormatSettings German = TFormatSettings::German();

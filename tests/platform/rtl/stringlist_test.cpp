@@ -7,6 +7,11 @@
 
 using namespace quandor;
 
+// Readable failure output for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 TEST(StringList, NameValueLookupIgnoresCaseAndFirstMatchWins) {
     TStringList list;
     list.SetText(u"Reportpfad=C:\\A=B\r\nREPORTPFAD=second\nohne Gleich\rDatenpfad="_qs);
