@@ -22,6 +22,7 @@ TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result);
+// Values that are no date (NaN, infinite, far beyond year 9999) decode as 0/0/0, midnight.
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
 int DayOfWeek(TDateTime value); // 1 = Sunday ... 7 = Saturday

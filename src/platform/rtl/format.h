@@ -40,7 +40,10 @@ QString FormatDateTime(const QString& format, TDateTime value,
 QString FormatFloat(const QString& format, double value,
                     const TFormatSettings& fs = FormatSettings());
 
-// Strict reading of a date, a time or both under the settings' short date format.
+// Strict reading of a date, a time or both under the settings' short date format: day,
+// month and year in the order of that format with the date separator (two numbers: this
+// year; two-digit years within 50 years of today), then after a blank a time with the time
+// separator and an optional am/pm marker. Anything else fails; a failure leaves value alone.
 bool TryStrToDateTime(const QString& text, TDateTime& value,
                       const TFormatSettings& fs = FormatSettings());
 TDateTime StrToDateTime(const QString& text, const TFormatSettings& fs = FormatSettings());

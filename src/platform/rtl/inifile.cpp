@@ -46,28 +46,6 @@ bool sameName(QStringView a, QStringView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-std::optional<QByteArray> toWindows1252(const QString& text) {
-    static const QString high = [] {
-        QByteArray bytes;
-        for (int b = 0x80; b < 0xA0; ++b)
-            bytes += static_cast<char>(b);
-        return DecodeWindows1252(bytes);
-    }();
-    QByteArray out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out += static_cast<char>(u);
-            continue;
-        }
-        const qsizetype at = high.indexOf(c);
-        if (at < 0) return std::nullopt;
-        out += static_cast<char>(0x80 + at);
-    }
-    return out;
-}
-
 } // namespace
 
 struct TIniFile::Content {
@@ -79,7 +57,7 @@ struct TIniFile::Content {
     std::pair<int, int> sectionRange(const QString& section) const {
         for (int i = 0; i < lines.size(); ++i) {
             const QStringView t = QStringView(lines[i]).trimmed();
-            if (isSectionLine(t) && sameName(sectionName(t), section)) {
+            if (isSectionLine(t) && sameName(sectionName(t), QStringView(section).trimmed())) {
                 int end = i + 1;
                 while (end < lines.size() && !isSectionLine(QStringView(lines[end]).trimmed()))
                     ++end;
@@ -92,7 +70,8 @@ struct TIniFile::Content {
     int keyLine(const QString& section, const QString& ident) const {
         const auto [first, end] = sectionRange(section);
         for (int i = first; i >= 0 && i < end; ++i)
-            if (sameName(keyOf(QStringView(lines[i]).trimmed()), ident)) return i;
+            if (sameName(keyOf(QStringView(lines[i]).trimmed()), QStringView(ident).trimmed()))
+                return i;
         return -1;
     }
 };
@@ -125,7 +104,7 @@ void TIniFile::save(const Content& c) const {
     }
     QByteArray bytes;
     if (c.encoding == Encoding::Windows1252) {
-        if (auto ansi = toWindows1252(text))
+        if (auto ansi = EncodeWindows1252(text))
             bytes = *ansi;
         else
             bytes = text.toUtf8();

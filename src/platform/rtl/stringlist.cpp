@@ -36,6 +36,28 @@ QString DecodeWindows1252(const QByteArray& bytes) {
     return out;
 }
 
+std::optional<QByteArray> EncodeWindows1252(const QString& text) {
+    static const QString high = [] {
+        QByteArray bytes;
+        for (int b = 0x80; b < 0xA0; ++b)
+            bytes += static_cast<char>(b);
+        return DecodeWindows1252(bytes);
+    }();
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out += static_cast<char>(u);
+            continue;
+        }
+        const qsizetype at = high.indexOf(c);
+        if (at < 0) return std::nullopt;
+        out += static_cast<char>(0x80 + at);
+    }
+    return out;
+}
+
 QString DecodeHostText(const QByteArray& bytes) {
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF")) view = view.sliced(3);
@@ -194,8 +216,14 @@ void TStringList::LoadFromFile(const QString& fileName) {
     SetText(DecodeHostText(file.readAll()));
 }
 
-void TStringList::SaveToFile(const QString& fileName) const {
-    WriteFileAtomically(fileName, Text().toUtf8());
+void TStringList::SaveToFile(const QString& fileName, TextEncoding encoding) const {
+    const QString text = Text();
+    if (encoding == TextEncoding::Windows1252)
+        if (auto ansi = EncodeWindows1252(text)) {
+            WriteFileAtomically(fileName, *ansi);
+            return;
+        }
+    WriteFileAtomically(fileName, text.toUtf8());
 }
 
 void TStringList::BeginUpdate() {

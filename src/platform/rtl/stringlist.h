@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace quandor {
 
@@ -13,6 +14,10 @@ QString DecodeHostText(const QByteArray& bytes);
 // Windows-1252 has no code for a few bytes; they map to the same Unicode code points.
 QString DecodeWindows1252(const QByteArray& bytes);
 bool IsValidUtf8(const QByteArray& bytes);
+// Nothing when the text holds a character Windows-1252 has no code for.
+std::optional<QByteArray> EncodeWindows1252(const QString& text);
+
+enum class TextEncoding { Utf8, Windows1252 };
 
 // Writes bytes through a temporary file that is renamed over the target, so a failed write
 // never leaves a half file behind. Raises Exception on failure.
@@ -57,7 +62,9 @@ class TStringList {
 
     // Missing or unreadable files raise Exception; input is UTF-8 if valid, else Windows-1252.
     void LoadFromFile(const QString& fileName);
-    void SaveToFile(const QString& fileName) const; // UTF-8, CR LF
+    // Lines end in CR LF. Windows-1252 (for the host's programs) falls back to UTF-8 when the
+    // text holds characters it lacks; the reading side accepts both.
+    void SaveToFile(const QString& fileName, TextEncoding encoding = TextEncoding::Utf8) const;
 
     // Changes between BeginUpdate and the last EndUpdate fire OnChange once.
     void BeginUpdate();

@@ -351,6 +351,7 @@ TEST(FormatText, Placeholders) {
     }
     EXPECT_EQ(Format(u"%s=%d"_qs, {u"n"_qs, 3}), u"n=3"_qs);
     EXPECT_EQ(Format(u"%.1f"_qs, {1.25}, US), u"1.3"_qs);
+    EXPECT_EQ(Format(u"100 %%"_qs, {}), u"100 %"_qs);
 }
 
 TEST(FormatText, MismatchRaisesTheGermanFormatError) {

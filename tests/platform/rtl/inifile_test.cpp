@@ -143,6 +143,12 @@ TEST_F(IniFileTest, MissingFileReadsEmptyAndIsCreatedOnWrite) {
     TIniFile nowhere(dir.filePath(u"fehlt/ordner/x.ini"_qs));
     EXPECT_EQ(nowhere.ReadString(u"a"_qs, u"b"_qs), u""_qs);
     EXPECT_THROW(nowhere.WriteString(u"a"_qs, u"b"_qs, u"c"_qs), Exception);
+
+    TIniFile folder(dir.path()); // a folder is no file
+    EXPECT_EQ(folder.ReadString(u"a"_qs, u"b"_qs, u"d"_qs), u"d"_qs);
+    EXPECT_THROW(folder.WriteString(u"a"_qs, u"b"_qs, u"c"_qs), Exception);
+    TStringList list;
+    EXPECT_THROW(list.LoadFromFile(dir.path()), Exception);
 }
 
 TEST_F(IniFileTest, KeepsTheFileEncoding) {

@@ -110,6 +110,18 @@ TEST(StringList, FilesDecodeUtf8OrWindows1252) {
     TStringList back;
     back.LoadFromFile(path);
     EXPECT_EQ(back.lines(), out.lines());
+    out.SetText(u"Größe=1 €\nz"_qs);
+    out.SaveToFile(path, TextEncoding::Windows1252);
+    QFile ansi(path);
+    ASSERT_TRUE(ansi.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ansi.readAll(), QByteArray("Gr\xf6\xdf"
+                                         "e=1 \x80\r\nz\r\n"));
+    back.LoadFromFile(path);
+    EXPECT_EQ(back.lines(), out.lines());
+    out.SetText(u"Ω"_qs); // not in Windows-1252: UTF-8 rather than a lost character
+    out.SaveToFile(path, TextEncoding::Windows1252);
+    back.LoadFromFile(path);
+    EXPECT_EQ(back.lines(), out.lines());
     EXPECT_THROW(back.LoadFromFile(dir.filePath(u"missing.txt"_qs)), Exception);
     EXPECT_THROW(out.SaveToFile(dir.filePath(u"no/such/dir/x.txt"_qs)), Exception);
 }
