@@ -66,21 +66,21 @@ Variant initialValueFor(const QString& typeName);
 
 struct Frame {
     const Routine* routine = nullptr;
-    QHash<QString, Variant> locals; // upper-case name; params, locals and RESULT
+    QHash<QString, Variant> locals;             // upper-case name; params, locals and RESULT
     QHash<QString, ScriptObject*> objectLocals; // parameters holding objects (Sender)
 };
 
 class Runtime {
-public:
+  public:
     explicit Runtime(ScriptHost* host) : host(host) {}
 
     ScriptHost* host;
     ScriptProgram program;
-    QHash<QString, Variant> globals;        // upper-case name
-    QHash<QString, QString> globalNames;    // upper -> as declared
+    QHash<QString, Variant> globals;     // upper-case name
+    QHash<QString, QString> globalNames; // upper -> as declared
     std::deque<Frame> frames;
     QHash<QString, ScriptObject*> globalObjects; // global variables holding objects
-    QString lastError;                          // message of the error being handled
+    QString lastError;                           // message of the error being handled
     std::vector<ScriptObject*> withObjects;
     int depth = 0;
 

@@ -25,20 +25,26 @@ void add(ScriptGlobalUnit& unit, const char* declaration, const char* category,
         QString::fromUtf8(category), QString::fromUtf8(description));
 }
 
-QString text(const Variant& v) { return v.isNullOrUnassigned() ? QString() : v.toString(); }
+QString text(const Variant& v) {
+    return v.isNullOrUnassigned() ? QString() : v.toString();
+}
 
 // Blanks and control characters, as the run time's Trim removes them.
-bool isTrimmed(QChar c) { return c.unicode() <= 32; }
+bool isTrimmed(QChar c) {
+    return c.unicode() <= 32;
+}
 
 QString trimLeft(const QString& s) {
     int i = 0;
-    while (i < s.size() && isTrimmed(s[i])) ++i;
+    while (i < s.size() && isTrimmed(s[i]))
+        ++i;
     return s.mid(i);
 }
 
 QString trimRight(const QString& s) {
     int i = s.size();
-    while (i > 0 && isTrimmed(s[i - 1])) --i;
+    while (i > 0 && isTrimmed(s[i - 1]))
+        --i;
     return s.left(i);
 }
 
@@ -56,8 +62,8 @@ qint64 toWhole(double v) {
 }
 
 int clampInt(qint64 v) {
-    return static_cast<int>(std::clamp<qint64>(v, std::numeric_limits<int>::min(),
-                                               std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Mask of an edit field: 0 9 # L l A a C c take one character of the value, \ quotes the
@@ -74,13 +80,26 @@ QString formatMaskText(const QString& mask, const QString& value) {
         case u'\\':
             if (i + 1 < m.size()) out += m[++i];
             break;
-        case u'0': case u'9': case u'#': case u'L': case u'l': case u'A': case u'a':
-        case u'C': case u'c':
+        case u'0':
+        case u'9':
+        case u'#':
+        case u'L':
+        case u'l':
+        case u'A':
+        case u'a':
+        case u'C':
+        case u'c':
             out += v < value.size() ? value[v++] : QChar(u' ');
             break;
-        case u'>': case u'<': case u'!': break;
-        case u'_': out += u' '; break;
-        default: out += c;
+        case u'>':
+        case u'<':
+        case u'!':
+            break;
+        case u'_':
+            out += u' ';
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -95,8 +114,8 @@ void registerBuiltins(ScriptGlobalUnit& unit) {
     const char* date = "Datum und Zeit";
     const char* conv = "Umwandlung";
 
-    add(unit, "function Length(S: Variant): Integer", str, "Länge einer Zeichenkette oder eines Arrays",
-        [](const std::vector<Variant>& a) -> Variant {
+    add(unit, "function Length(S: Variant): Integer", str,
+        "Länge einer Zeichenkette oder eines Arrays", [](const std::vector<Variant>& a) -> Variant {
             if (a[0].isArray()) return a[0].count();
             return static_cast<int>(text(a[0]).size());
         });
@@ -117,11 +136,14 @@ void registerBuiltins(ScriptGlobalUnit& unit) {
             if (sub.isEmpty()) return 0;
             return static_cast<int>(text(a[1]).indexOf(sub) + 1);
         });
-    add(unit, "function Trim(S: String): String", str, "Entfernt Leer- und Steuerzeichen an beiden Enden",
+    add(unit, "function Trim(S: String): String", str,
+        "Entfernt Leer- und Steuerzeichen an beiden Enden",
         [](const std::vector<Variant>& a) -> Variant { return trimRight(trimLeft(text(a[0]))); });
-    add(unit, "function TrimLeft(S: String): String", str, "Entfernt Leer- und Steuerzeichen am Anfang",
+    add(unit, "function TrimLeft(S: String): String", str,
+        "Entfernt Leer- und Steuerzeichen am Anfang",
         [](const std::vector<Variant>& a) -> Variant { return trimLeft(text(a[0])); });
-    add(unit, "function TrimRight(S: String): String", str, "Entfernt Leer- und Steuerzeichen am Ende",
+    add(unit, "function TrimRight(S: String): String", str,
+        "Entfernt Leer- und Steuerzeichen am Ende",
         [](const std::vector<Variant>& a) -> Variant { return trimRight(text(a[0])); });
     add(unit, "function UpperCase(S: String): String", str, "Zeichenkette in Großbuchstaben",
         [](const std::vector<Variant>& a) -> Variant { return text(a[0]).toUpper(); });
@@ -171,7 +193,8 @@ void registerBuiltins(ScriptGlobalUnit& unit) {
             return intResult(a[0].toInt64());
         });
     add(unit, "function Format(Fmt: String; Args: Variant): String", str,
-        "Formatiert <Args> nach <Fmt> (%d, %f, %n, %s ...)", [](const std::vector<Variant>& a) -> Variant {
+        "Formatiert <Args> nach <Fmt> (%d, %f, %n, %s ...)",
+        [](const std::vector<Variant>& a) -> Variant {
             if (a[1].isArray()) return FormatPercent(text(a[0]), a[1].items());
             return FormatPercent(text(a[0]), {a[1]});
         });
@@ -185,7 +208,8 @@ void registerBuiltins(ScriptGlobalUnit& unit) {
     add(unit, "function IntToHex(Value: Integer; Digits: Integer): String", conv,
         "Ganzzahl als Hexadezimaltext", [](const std::vector<Variant>& a) -> Variant {
             return QStringLiteral("%1")
-                .arg(static_cast<quint64>(a[0].toInt64()) & 0xFFFFFFFFu, clampInt(std::clamp<qint64>(a[1].toInt64(), 0, 16)), 16, QLatin1Char('0'))
+                .arg(static_cast<quint64>(a[0].toInt64()) & 0xFFFFFFFFu,
+                     clampInt(std::clamp<qint64>(a[1].toInt64(), 0, 16)), 16, QLatin1Char('0'))
                 .toUpper();
         });
     add(unit, "function StrToInt(S: String): Integer", conv, "Text als Ganzzahl",
@@ -198,7 +222,8 @@ void registerBuiltins(ScriptGlobalUnit& unit) {
         "Zahl nach einem Bildformat wie ',0.00'", [](const std::vector<Variant>& a) -> Variant {
             return FormatFloat(text(a[0]), a[1].toDouble());
         });
-    add(unit, "function VarToStr(Value: Variant): String", conv, "Wert als Text, Null als leerer Text",
+    add(unit, "function VarToStr(Value: Variant): String", conv,
+        "Wert als Text, Null als leerer Text",
         [](const std::vector<Variant>& a) -> Variant { return text(a[0]); });
     add(unit, "function VarIsNull(Value: Variant): Boolean", conv, "Ob der Wert Null ist",
         [](const std::vector<Variant>& a) -> Variant { return a[0].isNull(); });
@@ -212,11 +237,14 @@ void registerBuiltins(ScriptGlobalUnit& unit) {
             return std::fabs(a[0].toDouble());
         });
     add(unit, "function Round(X: Extended): Integer", math,
-        "Rundet auf eine ganze Zahl (x,5 zur geraden Zahl)", [](const std::vector<Variant>& a) -> Variant {
+        "Rundet auf eine ganze Zahl (x,5 zur geraden Zahl)",
+        [](const std::vector<Variant>& a) -> Variant {
             return intResult(toWhole(std::nearbyint(a[0].toDouble())));
         });
     add(unit, "function Trunc(X: Extended): Integer", math, "Ganzzahliger Teil",
-        [](const std::vector<Variant>& a) -> Variant { return intResult(toWhole(std::trunc(a[0].toDouble()))); });
+        [](const std::vector<Variant>& a) -> Variant {
+            return intResult(toWhole(std::trunc(a[0].toDouble())));
+        });
     add(unit, "function Int(X: Extended): Extended", math, "Ganzzahliger Teil als Zahl",
         [](const std::vector<Variant>& a) -> Variant { return std::trunc(a[0].toDouble()); });
     add(unit, "function Frac(X: Extended): Extended", math, "Nachkommateil",
@@ -266,18 +294,21 @@ void registerBuiltins(ScriptGlobalUnit& unit) {
             return Variant::fromDateTime(StrToDateTime(text(a[0])));
         });
     add(unit, "function FormatDateTime(Format: String; DateTime: TDateTime): String", date,
-        "Datum nach einem Bildformat wie 'dd.mm.yyyy'", [](const std::vector<Variant>& a) -> Variant {
+        "Datum nach einem Bildformat wie 'dd.mm.yyyy'",
+        [](const std::vector<Variant>& a) -> Variant {
             return FormatDateTime(text(a[0]), a[1].toDateTime());
         });
-    add(unit, "function EncodeDate(Year, Month, Day: Word): TDateTime", date, "Datum aus Jahr, Monat, Tag",
-        [](const std::vector<Variant>& a) -> Variant {
-            return Variant::fromDateTime(EncodeDate(clampInt(a[0].toInt64()), clampInt(a[1].toInt64()),
-                                                    clampInt(a[2].toInt64())));
+    add(unit, "function EncodeDate(Year, Month, Day: Word): TDateTime", date,
+        "Datum aus Jahr, Monat, Tag", [](const std::vector<Variant>& a) -> Variant {
+            return Variant::fromDateTime(EncodeDate(
+                clampInt(a[0].toInt64()), clampInt(a[1].toInt64()), clampInt(a[2].toInt64())));
         });
     add(unit, "function EncodeTime(Hour, Min, Sec, MSec: Word): TDateTime", date,
-        "Uhrzeit aus Stunde, Minute, Sekunde, Millisekunde", [](const std::vector<Variant>& a) -> Variant {
-            return Variant::fromDateTime(EncodeTime(clampInt(a[0].toInt64()), clampInt(a[1].toInt64()),
-                                                    clampInt(a[2].toInt64()), clampInt(a[3].toInt64())));
+        "Uhrzeit aus Stunde, Minute, Sekunde, Millisekunde",
+        [](const std::vector<Variant>& a) -> Variant {
+            return Variant::fromDateTime(
+                EncodeTime(clampInt(a[0].toInt64()), clampInt(a[1].toInt64()),
+                           clampInt(a[2].toInt64()), clampInt(a[3].toInt64())));
         });
     add(unit, "function DayOfWeek(D: TDateTime): Integer", date, "Wochentag, 1 = Sonntag",
         [](const std::vector<Variant>& a) -> Variant { return DayOfWeek(a[0].toDateTime()); });
@@ -300,7 +331,9 @@ void registerBuiltins(ScriptGlobalUnit& unit) {
             return d;
         });
     add(unit, "function IsLeapYear(Year: Integer): Boolean", date, "Ob das Jahr ein Schaltjahr ist",
-        [](const std::vector<Variant>& a) -> Variant { return IsLeapYear(clampInt(a[0].toInt64())); });
+        [](const std::vector<Variant>& a) -> Variant {
+            return IsLeapYear(clampInt(a[0].toInt64()));
+        });
     unit.clearOwner();
 }
 

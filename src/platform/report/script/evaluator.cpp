@@ -23,8 +23,8 @@ template <class F> auto guarded(const Node& at, F&& f) -> decltype(f()) {
 }
 
 bool isSystemName(const QString& upper) {
-    return upper.endsWith(u'#') || upper == u"PAGE" || upper == u"TOTALPAGES" ||
-           upper == u"LINE" || upper == u"DATE" || upper == u"TIME";
+    return upper.endsWith(u'#') || upper == u"PAGE" || upper == u"TOTALPAGES" || upper == u"LINE" ||
+           upper == u"DATE" || upper == u"TIME";
 }
 
 bool systemValue(Runtime& rt, const QString& upper, ScriptValue& out) {
@@ -77,10 +77,17 @@ Variant arithmetic(BinOp op, const Variant& a, const Variant& b) {
         qint64 r = 0;
         bool overflow = false;
         switch (op) {
-        case BinOp::Add: overflow = __builtin_add_overflow(x, y, &r); break;
-        case BinOp::Sub: overflow = __builtin_sub_overflow(x, y, &r); break;
-        case BinOp::Mul: overflow = __builtin_mul_overflow(x, y, &r); break;
-        default: break;
+        case BinOp::Add:
+            overflow = __builtin_add_overflow(x, y, &r);
+            break;
+        case BinOp::Sub:
+            overflow = __builtin_sub_overflow(x, y, &r);
+            break;
+        case BinOp::Mul:
+            overflow = __builtin_mul_overflow(x, y, &r);
+            break;
+        default:
+            break;
         }
         if (!overflow) return intResult(r);
     }
@@ -88,14 +95,21 @@ Variant arithmetic(BinOp op, const Variant& a, const Variant& b) {
     const double y = b.isUnassigned() ? 0.0 : b.toDouble();
     double r = 0;
     switch (op) {
-    case BinOp::Add: r = x + y; break;
-    case BinOp::Sub: r = x - y; break;
-    case BinOp::Mul: r = x * y; break;
+    case BinOp::Add:
+        r = x + y;
+        break;
+    case BinOp::Sub:
+        r = x - y;
+        break;
+    case BinOp::Mul:
+        r = x * y;
+        break;
     case BinOp::Div:
         if (y == 0) throw Exception(QStringLiteral("Division durch Null"));
         r = x / y;
         break;
-    default: break;
+    default:
+        break;
     }
     // date + days stays a date; the difference of two dates is a number of days
     if ((op == BinOp::Add && (dateA != dateB)) || (op == BinOp::Sub && dateA && !dateB))
@@ -142,21 +156,28 @@ Variant logic(BinOp op, const Variant& a, const Variant& b) {
     if (a.type() == VarType::Boolean || b.type() == VarType::Boolean) {
         const bool x = a.toBool(), y = b.toBool();
         switch (op) {
-        case BinOp::And: return Variant(x && y);
-        case BinOp::Or: return Variant(x || y);
-        default: return Variant(x != y);
+        case BinOp::And:
+            return Variant(x && y);
+        case BinOp::Or:
+            return Variant(x || y);
+        default:
+            return Variant(x != y);
         }
     }
     const qint64 x = ordinal(a), y = ordinal(b);
     switch (op) {
-    case BinOp::And: return intResult(x & y);
-    case BinOp::Or: return intResult(x | y);
-    case BinOp::Xor: return intResult(x ^ y);
+    case BinOp::And:
+        return intResult(x & y);
+    case BinOp::Or:
+        return intResult(x | y);
+    case BinOp::Xor:
+        return intResult(x ^ y);
     case BinOp::Shl:
         return intResult(y < 0 || y > 63 ? 0 : static_cast<qint64>(static_cast<quint64>(x) << y));
     case BinOp::Shr:
         return intResult(y < 0 || y > 63 ? 0 : static_cast<qint64>(static_cast<quint64>(x) >> y));
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -164,17 +185,17 @@ Variant logic(BinOp op, const Variant& a, const Variant& b) {
 
 Variant initialValueFor(const QString& typeName) {
     const QString t = typeName.toUpper();
-    static const QStringList ints = {QStringLiteral("INTEGER"), QStringLiteral("INT"),
-                                     QStringLiteral("LONGINT"), QStringLiteral("SMALLINT"),
+    static const QStringList ints = {QStringLiteral("INTEGER"),  QStringLiteral("INT"),
+                                     QStringLiteral("LONGINT"),  QStringLiteral("SMALLINT"),
                                      QStringLiteral("SHORTINT"), QStringLiteral("BYTE"),
-                                     QStringLiteral("WORD"), QStringLiteral("CARDINAL"),
+                                     QStringLiteral("WORD"),     QStringLiteral("CARDINAL"),
                                      QStringLiteral("LONGWORD"), QStringLiteral("INT64")};
-    static const QStringList floats = {QStringLiteral("DOUBLE"), QStringLiteral("EXTENDED"),
-                                       QStringLiteral("REAL"), QStringLiteral("SINGLE"),
+    static const QStringList floats = {QStringLiteral("DOUBLE"),   QStringLiteral("EXTENDED"),
+                                       QStringLiteral("REAL"),     QStringLiteral("SINGLE"),
                                        QStringLiteral("CURRENCY"), QStringLiteral("FLOAT")};
-    static const QStringList texts = {QStringLiteral("STRING"), QStringLiteral("ANSISTRING"),
-                                      QStringLiteral("WIDESTRING"), QStringLiteral("CHAR"),
-                                      QStringLiteral("UNICODESTRING"), QStringLiteral("SHORTSTRING")};
+    static const QStringList texts = {
+        QStringLiteral("STRING"), QStringLiteral("ANSISTRING"),    QStringLiteral("WIDESTRING"),
+        QStringLiteral("CHAR"),   QStringLiteral("UNICODESTRING"), QStringLiteral("SHORTSTRING")};
     if (ints.contains(t)) return Variant(0);
     if (floats.contains(t)) return Variant(0.0);
     if (texts.contains(t)) return Variant(QString());
@@ -258,7 +279,9 @@ Variant Runtime::toVariant(const Node& at, const ScriptValue& v) const {
     return v.value;
 }
 
-ScriptValue Runtime::evalValue(const Expr& expression) { return expression.eval(*this); }
+ScriptValue Runtime::evalValue(const Expr& expression) {
+    return expression.eval(*this);
+}
 
 ScriptValue Runtime::callRoutine(const Node& at, const Routine& routine,
                                  const std::vector<ExprPtr>* argExprs,
@@ -299,15 +322,16 @@ ScriptValue Runtime::callRoutine(const Node& at, const Routine& routine,
     {
         Guard guard{*this};
         for (const auto& v : routine.locals)
-            frames.back().locals.insert(v.upper,
-                                        v.init ? toVariant(*v.init, v.init->eval(*this))
-                                               : initialValueFor(v.typeName));
+            frames.back().locals.insert(v.upper, v.init ? toVariant(*v.init, v.init->eval(*this))
+                                                        : initialValueFor(v.typeName));
         routine.body->exec(*this);
         Frame& f = frames.back();
         if (routine.isFunction) {
             const QString key = QStringLiteral("RESULT");
-            if (f.objectLocals.contains(key)) result = ScriptValue::ofObject(f.objectLocals.value(key));
-            else result = f.locals.value(key);
+            if (f.objectLocals.contains(key))
+                result = ScriptValue::ofObject(f.objectLocals.value(key));
+            else
+                result = f.locals.value(key);
         }
         for (size_t i = 0; argExprs && i < routine.params.size() && i < argExprs->size(); ++i) {
             if (!routine.params[i].byReference) continue;
@@ -333,9 +357,10 @@ Variant Runtime::callMethod(const Node& at, const ScriptMethod& method, ScriptOb
     const auto& params = method.declaration.parameters;
     if (static_cast<int>(args.size()) < method.declaration.requiredCount() ||
         args.size() > params.size())
-        fail(at, QStringLiteral("Falsche Anzahl von Parametern für '%1'")
-                     .arg(method.declaration.name));
-    for (size_t i = args.size(); i < params.size(); ++i) args.push_back(params[i].defaultValue);
+        fail(at,
+             QStringLiteral("Falsche Anzahl von Parametern für '%1'").arg(method.declaration.name));
+    for (size_t i = args.size(); i < params.size(); ++i)
+        args.push_back(params[i].defaultValue);
     const Variant array(std::move(args));
     return guarded(at, [&] { return method.call(instance, className, method.upperName, array); });
 }
@@ -375,16 +400,14 @@ ScriptValue RefVariableExpr::eval(Runtime& rt) const {
 
 ScriptValue FieldExpr::eval(Runtime& rt) const {
     Variant v;
-    if (rt.host && guarded(*this, [&] { return rt.host->fieldValue(dataset, field, v); }))
-        return v;
+    if (rt.host && guarded(*this, [&] { return rt.host->fieldValue(dataset, field, v); })) return v;
     rt.fail(*this, QStringLiteral("Unbekanntes Datenfeld %1.\"%2\"").arg(dataset, field));
 }
 
 namespace {
 ScriptObject* objectOf(Runtime& rt, const Expr& e, const Node& at, const QString& member) {
     const ScriptValue v = e.eval(rt);
-    if (!v.object)
-        rt.fail(at, QStringLiteral("'%1' verlangt ein Objekt").arg(member));
+    if (!v.object) rt.fail(at, QStringLiteral("'%1' verlangt ein Objekt").arg(member));
     return v.object;
 }
 } // namespace
@@ -408,11 +431,13 @@ ScriptValue MethodCallExpr::eval(Runtime& rt) const {
     ScriptObject* o = objectOf(rt, *object, *this, name);
     std::vector<ScriptValue> values;
     values.reserve(args.size());
-    for (const auto& a : args) values.push_back(a->eval(rt));
+    for (const auto& a : args)
+        values.push_back(a->eval(rt));
     const QString cls = o->scriptClassName();
     if (const ScriptMethod* m = GlobalUnit().findClassMethod(cls, upper)) {
         std::vector<Variant> vs;
-        for (size_t i = 0; i < values.size(); ++i) vs.push_back(rt.toVariant(*args[i], values[i]));
+        for (size_t i = 0; i < values.size(); ++i)
+            vs.push_back(rt.toVariant(*args[i], values[i]));
         return rt.callMethod(*this, *m, o, cls, std::move(vs));
     }
     return guarded(*this, [&]() -> ScriptValue {
@@ -426,7 +451,8 @@ ScriptValue CallExpr::eval(Runtime& rt) const {
     if (const Routine* r = rt.findRoutine(upper)) {
         std::vector<ScriptValue> values;
         values.reserve(args.size());
-        for (const auto& a : args) values.push_back(a->eval(rt));
+        for (const auto& a : args)
+            values.push_back(a->eval(rt));
         return rt.callRoutine(*this, *r, &args, values);
     }
     if (upper == u"IIF") { // only the chosen branch is evaluated: IIF(x <> 0, a / x, 0)
@@ -439,7 +465,8 @@ ScriptValue CallExpr::eval(Runtime& rt) const {
         const QString* target = args[0]->identifier();
         if (!target) rt.fail(*this, QStringLiteral("%1 verlangt eine Variable").arg(name));
         const Variant current = rt.toVariant(*args[0], args[0]->eval(rt));
-        const Variant step = args.size() == 2 ? rt.toVariant(*args[1], args[1]->eval(rt)) : Variant(1);
+        const Variant step =
+            args.size() == 2 ? rt.toVariant(*args[1], args[1]->eval(rt)) : Variant(1);
         const Variant next = guarded(*this, [&] {
             return arithmetic(upper == u"INC" ? BinOp::Add : BinOp::Sub, current, step);
         });
@@ -456,7 +483,8 @@ ScriptValue CallExpr::eval(Runtime& rt) const {
         const ScriptMethod* m = cachedMethod;
         std::vector<Variant> values;
         values.reserve(args.size());
-        for (const auto& a : args) values.push_back(rt.toVariant(*a, a->eval(rt)));
+        for (const auto& a : args)
+            values.push_back(rt.toVariant(*a, a->eval(rt)));
         return rt.callMethod(*this, *m, nullptr, QString(), std::move(values));
     }
     if (!argTexts.empty() || upper == u"COUNT" || upper == u"SUM") {
@@ -470,11 +498,13 @@ ScriptValue CallExpr::eval(Runtime& rt) const {
         }
         Variant v;
         if (rt.host && guarded(*this, [&] { return rt.host->aggregate(call, v); })) return v;
-        rt.fail(*this, QStringLiteral("Die Aggregatfunktion %1 ist hier nicht verfügbar").arg(name));
+        rt.fail(*this,
+                QStringLiteral("Die Aggregatfunktion %1 ist hier nicht verfügbar").arg(name));
     }
     std::vector<ScriptValue> values;
     values.reserve(args.size());
-    for (const auto& a : args) values.push_back(a->eval(rt));
+    for (const auto& a : args)
+        values.push_back(a->eval(rt));
     if (rt.host) {
         ScriptValue result;
         if (guarded(*this, [&] { return rt.host->callFunction(upper, values, result); }))
@@ -509,7 +539,8 @@ ScriptValue IndexExpr::eval(Runtime& rt) const {
 ScriptValue BracketExpr::eval(Runtime& rt) const {
     if (items.size() == 1) return items[0]->eval(rt);
     std::vector<Variant> values;
-    for (const auto& e : items) values.push_back(rt.toVariant(*e, e->eval(rt)));
+    for (const auto& e : items)
+        values.push_back(rt.toVariant(*e, e->eval(rt)));
     return Variant(std::move(values));
 }
 
@@ -548,13 +579,18 @@ ScriptValue BinaryExpr::eval(Runtime& rt) const {
         case BinOp::Add:
         case BinOp::Sub:
         case BinOp::Mul:
-        case BinOp::Div: return arithmetic(op, a, b);
+        case BinOp::Div:
+            return arithmetic(op, a, b);
         case BinOp::IntDiv:
         case BinOp::Mod: {
             if (a.isNull() || b.isNull()) return Variant::Null();
             const qint64 x = ordinal(a), y = ordinal(b);
             if (y == 0) throw Exception(QStringLiteral("Division durch Null"));
-            if (y == -1) return op == BinOp::Mod ? intResult(0) : (x == std::numeric_limits<qint64>::min() ? Variant(-static_cast<double>(x)) : intResult(-x));
+            if (y == -1)
+                return op == BinOp::Mod ? intResult(0)
+                                        : (x == std::numeric_limits<qint64>::min()
+                                               ? Variant(-static_cast<double>(x))
+                                               : intResult(-x));
             return intResult(op == BinOp::IntDiv ? x / y : x % y);
         }
         case BinOp::And:
@@ -570,17 +606,25 @@ ScriptValue BinaryExpr::eval(Runtime& rt) const {
                 if (compareValues(a, item) == 0) return Variant(true);
             return Variant(false);
         }
-        default: break;
+        default:
+            break;
         }
         const int c = compareValues(a, b);
         switch (op) {
-        case BinOp::Eq: return Variant(c == 0);
-        case BinOp::NotEq: return Variant(c != 0);
-        case BinOp::Less: return Variant(c == -1);
-        case BinOp::Greater: return Variant(c == 1);
-        case BinOp::LessEq: return Variant(c == -1 || c == 0);
-        case BinOp::GreaterEq: return Variant(c == 1 || c == 0);
-        default: return {};
+        case BinOp::Eq:
+            return Variant(c == 0);
+        case BinOp::NotEq:
+            return Variant(c != 0);
+        case BinOp::Less:
+            return Variant(c == -1);
+        case BinOp::Greater:
+            return Variant(c == 1);
+        case BinOp::LessEq:
+            return Variant(c == -1 || c == 0);
+        case BinOp::GreaterEq:
+            return Variant(c == 1 || c == 0);
+        default:
+            return {};
         }
     });
 }
@@ -602,14 +646,17 @@ Flow runList(Runtime& rt, const std::vector<StmtPtr>& list) {
 }
 } // namespace
 
-Flow CompoundStmt::exec(Runtime& rt) const { return runList(rt, items); }
+Flow CompoundStmt::exec(Runtime& rt) const {
+    return runList(rt, items);
+}
 
 Flow AssignStmt::exec(Runtime& rt) const {
     const ScriptValue v = value->eval(rt);
     if (auto n = dynamic_cast<const NameExpr*>(target.get())) {
         if (rt.writeValue(n->upper, v)) return Flow::Normal;
         for (auto it = rt.withObjects.rbegin(); it != rt.withObjects.rend(); ++it)
-            if (guarded(*this, [&] { return (*it)->setProperty(n->name, rt.toVariant(*value, v)); }))
+            if (guarded(*this,
+                        [&] { return (*it)->setProperty(n->name, rt.toVariant(*value, v)); }))
                 return Flow::Normal;
         rt.fail(*this, QStringLiteral("Unbekannte Variable '%1'").arg(n->name));
     }
@@ -721,7 +768,8 @@ Flow WithStmt::exec(Runtime& rt) const {
         size_t size;
         ~Guard() { rt.withObjects.resize(size); }
     } guard{rt, before};
-    for (const auto& e : objects) rt.withObjects.push_back(objectOf(rt, *e, *e, QStringLiteral("with")));
+    for (const auto& e : objects)
+        rt.withObjects.push_back(objectOf(rt, *e, *e, QStringLiteral("with")));
     return body->exec(rt);
 }
 

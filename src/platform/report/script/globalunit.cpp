@@ -23,9 +23,13 @@ namespace {
 bool g_globalUnitAlive = false;
 } // namespace
 
-ScriptGlobalUnit::ScriptGlobalUnit() { g_globalUnitAlive = true; }
+ScriptGlobalUnit::ScriptGlobalUnit() {
+    g_globalUnitAlive = true;
+}
 
-ScriptGlobalUnit::~ScriptGlobalUnit() { g_globalUnitAlive = false; }
+ScriptGlobalUnit::~ScriptGlobalUnit() {
+    g_globalUnitAlive = false;
+}
 
 const ScriptMethod& ScriptGlobalUnit::addMethod(const QString& declaration, ScriptMethodCall call,
                                                 const QString& category,
@@ -61,8 +65,7 @@ const ScriptMethod& ScriptGlobalUnit::addClassMethod(const QString& className,
     ScriptClass* target = nullptr;
     for (auto it = m_classes.rbegin(); it != m_classes.rend() && !target; ++it)
         if ((*it)->name.compare(className, Qt::CaseInsensitive) == 0) target = it->get();
-    if (!target)
-        throw Exception(QStringLiteral("Klasse '%1' ist nicht bekannt").arg(className));
+    if (!target) throw Exception(QStringLiteral("Klasse '%1' ist nicht bekannt").arg(className));
     auto m = std::make_shared<ScriptMethod>();
     m->declarationText = declaration;
     m->declaration = ParseScriptDeclaration(declaration);
@@ -86,7 +89,8 @@ void ScriptGlobalUnit::removeItems(const void* owner) {
 
 void ScriptGlobalUnit::rebuildIndex() {
     m_methodIndex.clear();
-    for (const auto& m : m_methods) m_methodIndex.insert(m->upperName, m.get());
+    for (const auto& m : m_methods)
+        m_methodIndex.insert(m->upperName, m.get());
 }
 
 const ScriptMethod* ScriptGlobalUnit::findMethod(const QString& name) const {
@@ -113,7 +117,8 @@ const ScriptMethod* ScriptGlobalUnit::findClassMethod(const QString& className,
 std::vector<const ScriptMethod*> ScriptGlobalUnit::methods() const {
     std::vector<const ScriptMethod*> list;
     list.reserve(m_methods.size());
-    for (const auto& m : m_methods) list.push_back(m.get());
+    for (const auto& m : m_methods)
+        list.push_back(m.get());
     return list;
 }
 
@@ -124,7 +129,8 @@ QStringList ScriptGlobalUnit::categories() const {
     return list;
 }
 
-std::vector<const ScriptMethod*> ScriptGlobalUnit::methodsOfCategory(const QString& category) const {
+std::vector<const ScriptMethod*>
+ScriptGlobalUnit::methodsOfCategory(const QString& category) const {
     std::vector<const ScriptMethod*> list;
     for (const auto& m : m_methods)
         if (m->category == category) list.push_back(m.get());
@@ -141,6 +147,8 @@ ScriptGlobalUnit& GlobalUnit() {
     return unit;
 }
 
-bool GlobalUnitExists() { return g_globalUnitAlive; }
+bool GlobalUnitExists() {
+    return g_globalUnitAlive;
+}
 
 } // namespace quandor

@@ -21,7 +21,7 @@ using ScriptMethodCall = std::function<Variant(ScriptObject* instance, const QSt
 
 struct ScriptParameter {
     QString name;
-    QString typeName;     // as written; empty when the declaration gives none
+    QString typeName;         // as written; empty when the declaration gives none
     bool byReference = false; // var / out
     bool hasDefault = false;  // callers may leave it out
     Variant defaultValue;
@@ -62,7 +62,7 @@ struct ScriptClass {
 // under the owner mark current when they are added, so a library removes all of its items
 // in one step. Later additions hide earlier ones of the same name (compared without case).
 class ScriptGlobalUnit {
-public:
+  public:
     ScriptGlobalUnit();
     ~ScriptGlobalUnit();
     ScriptGlobalUnit(const ScriptGlobalUnit&) = delete;
@@ -95,7 +95,7 @@ public:
     // Changes whenever an item is added or removed; evaluators use it to keep lookups.
     quint64 generation() const { return m_generation; }
 
-private:
+  private:
     void rebuildIndex();
 
     const void* m_owner = nullptr;

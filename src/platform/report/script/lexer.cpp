@@ -17,33 +17,58 @@ namespace {
 
 const QHash<QString, Tok>& keywords() {
     static const QHash<QString, Tok> table = {
-        {QStringLiteral("AND"), Tok::KwAnd},         {QStringLiteral("ARRAY"), Tok::KwArray},
-        {QStringLiteral("BEGIN"), Tok::KwBegin},     {QStringLiteral("CASE"), Tok::KwCase},
-        {QStringLiteral("CONST"), Tok::KwConst},     {QStringLiteral("DIV"), Tok::KwDiv},
-        {QStringLiteral("DO"), Tok::KwDo},           {QStringLiteral("DOWNTO"), Tok::KwDownto},
-        {QStringLiteral("ELSE"), Tok::KwElse},       {QStringLiteral("END"), Tok::KwEnd},
-        {QStringLiteral("EXCEPT"), Tok::KwExcept},   {QStringLiteral("EXIT"), Tok::KwExit},
-        {QStringLiteral("FINALLY"), Tok::KwFinally}, {QStringLiteral("FOR"), Tok::KwFor},
-        {QStringLiteral("FUNCTION"), Tok::KwFunction}, {QStringLiteral("IF"), Tok::KwIf},
-        {QStringLiteral("IN"), Tok::KwIn},           {QStringLiteral("IS"), Tok::KwIs},
-        {QStringLiteral("MOD"), Tok::KwMod},         {QStringLiteral("NIL"), Tok::KwNil},
-        {QStringLiteral("NOT"), Tok::KwNot},         {QStringLiteral("OF"), Tok::KwOf},
-        {QStringLiteral("OR"), Tok::KwOr},           {QStringLiteral("OUT"), Tok::KwOut},
-        {QStringLiteral("PROCEDURE"), Tok::KwProcedure}, {QStringLiteral("PROGRAM"), Tok::KwProgram},
-        {QStringLiteral("RAISE"), Tok::KwRaise},     {QStringLiteral("REPEAT"), Tok::KwRepeat},
-        {QStringLiteral("SHL"), Tok::KwShl},         {QStringLiteral("SHR"), Tok::KwShr},
-        {QStringLiteral("THEN"), Tok::KwThen},       {QStringLiteral("TO"), Tok::KwTo},
-        {QStringLiteral("TRY"), Tok::KwTry},         {QStringLiteral("UNTIL"), Tok::KwUntil},
-        {QStringLiteral("USES"), Tok::KwUses},       {QStringLiteral("VAR"), Tok::KwVar},
-        {QStringLiteral("WHILE"), Tok::KwWhile},     {QStringLiteral("WITH"), Tok::KwWith},
+        {QStringLiteral("AND"), Tok::KwAnd},
+        {QStringLiteral("ARRAY"), Tok::KwArray},
+        {QStringLiteral("BEGIN"), Tok::KwBegin},
+        {QStringLiteral("CASE"), Tok::KwCase},
+        {QStringLiteral("CONST"), Tok::KwConst},
+        {QStringLiteral("DIV"), Tok::KwDiv},
+        {QStringLiteral("DO"), Tok::KwDo},
+        {QStringLiteral("DOWNTO"), Tok::KwDownto},
+        {QStringLiteral("ELSE"), Tok::KwElse},
+        {QStringLiteral("END"), Tok::KwEnd},
+        {QStringLiteral("EXCEPT"), Tok::KwExcept},
+        {QStringLiteral("EXIT"), Tok::KwExit},
+        {QStringLiteral("FINALLY"), Tok::KwFinally},
+        {QStringLiteral("FOR"), Tok::KwFor},
+        {QStringLiteral("FUNCTION"), Tok::KwFunction},
+        {QStringLiteral("IF"), Tok::KwIf},
+        {QStringLiteral("IN"), Tok::KwIn},
+        {QStringLiteral("IS"), Tok::KwIs},
+        {QStringLiteral("MOD"), Tok::KwMod},
+        {QStringLiteral("NIL"), Tok::KwNil},
+        {QStringLiteral("NOT"), Tok::KwNot},
+        {QStringLiteral("OF"), Tok::KwOf},
+        {QStringLiteral("OR"), Tok::KwOr},
+        {QStringLiteral("OUT"), Tok::KwOut},
+        {QStringLiteral("PROCEDURE"), Tok::KwProcedure},
+        {QStringLiteral("PROGRAM"), Tok::KwProgram},
+        {QStringLiteral("RAISE"), Tok::KwRaise},
+        {QStringLiteral("REPEAT"), Tok::KwRepeat},
+        {QStringLiteral("SHL"), Tok::KwShl},
+        {QStringLiteral("SHR"), Tok::KwShr},
+        {QStringLiteral("THEN"), Tok::KwThen},
+        {QStringLiteral("TO"), Tok::KwTo},
+        {QStringLiteral("TRY"), Tok::KwTry},
+        {QStringLiteral("UNTIL"), Tok::KwUntil},
+        {QStringLiteral("USES"), Tok::KwUses},
+        {QStringLiteral("VAR"), Tok::KwVar},
+        {QStringLiteral("WHILE"), Tok::KwWhile},
+        {QStringLiteral("WITH"), Tok::KwWith},
         {QStringLiteral("XOR"), Tok::KwXor},
     };
     return table;
 }
 
-bool isIdentStart(QChar c) { return c == u'_' || c.isLetter(); }
-bool isIdentChar(QChar c) { return c == u'_' || c.isLetterOrNumber(); }
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isIdentStart(QChar c) {
+    return c == u'_' || c.isLetter();
+}
+bool isIdentChar(QChar c) {
+    return c == u'_' || c.isLetterOrNumber();
+}
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 bool isHexDigit(QChar c) {
     return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
@@ -60,7 +85,9 @@ Lexer::Lexer(const QString& source, int firstLine, int firstColumn)
     }
 }
 
-void Lexer::seek(int offset) { m_pos = offset; }
+void Lexer::seek(int offset) {
+    m_pos = offset;
+}
 
 void Lexer::positionOf(int offset, int& line, int& column) const {
     // index of the last line start at or before offset
@@ -83,7 +110,8 @@ void Lexer::skipBlanksAndComments() {
         if (c.isSpace()) {
             ++m_pos;
         } else if (c == u'/' && m_pos + 1 < n && m_src[m_pos + 1] == u'/') {
-            while (m_pos < n && m_src[m_pos] != u'\n' && m_src[m_pos] != u'\r') ++m_pos;
+            while (m_pos < n && m_src[m_pos] != u'\n' && m_src[m_pos] != u'\r')
+                ++m_pos;
         } else if (c == u'{') {
             const int end = m_src.indexOf(u'}', m_pos + 1);
             if (end < 0) fail(QStringLiteral("Kommentar ohne Ende"), m_pos);
@@ -137,7 +165,8 @@ Token Lexer::next() {
     const QChar c1 = m_pos + 1 < n ? m_src[m_pos + 1] : QChar();
 
     if (isIdentStart(c)) {
-        while (m_pos < n && isIdentChar(m_src[m_pos])) ++m_pos;
+        while (m_pos < n && isIdentChar(m_src[m_pos]))
+            ++m_pos;
         // System variables carry a trailing '#' (Page#, Line#); "#13" after a name is no
         // such mark but a char code that cannot follow a name anyway.
         if (m_pos < n && m_src[m_pos] == u'#' &&
@@ -159,11 +188,13 @@ Token Lexer::next() {
             t.intValue = v;
         } else {
             bool isFloat = false;
-            while (m_pos < n && isDigit(m_src[m_pos])) ++m_pos;
+            while (m_pos < n && isDigit(m_src[m_pos]))
+                ++m_pos;
             if (m_pos + 1 < n && m_src[m_pos] == u'.' && isDigit(m_src[m_pos + 1])) {
                 isFloat = true;
                 ++m_pos;
-                while (m_pos < n && isDigit(m_src[m_pos])) ++m_pos;
+                while (m_pos < n && isDigit(m_src[m_pos]))
+                    ++m_pos;
             }
             if (m_pos < n && (m_src[m_pos] == u'e' || m_src[m_pos] == u'E')) {
                 int p = m_pos + 1;
@@ -171,7 +202,8 @@ Token Lexer::next() {
                 if (p < n && isDigit(m_src[p])) {
                     isFloat = true;
                     m_pos = p;
-                    while (m_pos < n && isDigit(m_src[m_pos])) ++m_pos;
+                    while (m_pos < n && isDigit(m_src[m_pos]))
+                        ++m_pos;
                 }
             }
             const QString text = m_src.mid(start, m_pos - start);
@@ -260,37 +292,73 @@ Token Lexer::next() {
         t.text = value;
     } else {
         switch (c.unicode()) {
-        case u'+': single(Tok::Plus); break;
-        case u'-': single(Tok::Minus); break;
-        case u'*': single(Tok::Star); break;
-        case u'/': single(Tok::Slash); break;
-        case u'=': single(Tok::Eq); break;
+        case u'+':
+            single(Tok::Plus);
+            break;
+        case u'-':
+            single(Tok::Minus);
+            break;
+        case u'*':
+            single(Tok::Star);
+            break;
+        case u'/':
+            single(Tok::Slash);
+            break;
+        case u'=':
+            single(Tok::Eq);
+            break;
         case u'<':
-            if (c1 == u'>') single(Tok::NotEq, 2);
-            else if (c1 == u'=') single(Tok::LessEq, 2);
-            else single(Tok::Less);
+            if (c1 == u'>')
+                single(Tok::NotEq, 2);
+            else if (c1 == u'=')
+                single(Tok::LessEq, 2);
+            else
+                single(Tok::Less);
             break;
         case u'>':
-            if (c1 == u'=') single(Tok::GreaterEq, 2);
-            else single(Tok::Greater);
+            if (c1 == u'=')
+                single(Tok::GreaterEq, 2);
+            else
+                single(Tok::Greater);
             break;
         case u':':
-            if (c1 == u'=') single(Tok::Assign, 2);
-            else single(Tok::Colon);
+            if (c1 == u'=')
+                single(Tok::Assign, 2);
+            else
+                single(Tok::Colon);
             break;
-        case u'(': single(Tok::LParen); break;
-        case u')': single(Tok::RParen); break;
-        case u'[': single(Tok::LBracket); break;
-        case u']': single(Tok::RBracket); break;
-        case u',': single(Tok::Comma); break;
-        case u';': single(Tok::Semicolon); break;
+        case u'(':
+            single(Tok::LParen);
+            break;
+        case u')':
+            single(Tok::RParen);
+            break;
+        case u'[':
+            single(Tok::LBracket);
+            break;
+        case u']':
+            single(Tok::RBracket);
+            break;
+        case u',':
+            single(Tok::Comma);
+            break;
+        case u';':
+            single(Tok::Semicolon);
+            break;
         case u'.':
-            if (c1 == u'.') single(Tok::DotDot, 2);
-            else single(Tok::Dot);
+            if (c1 == u'.')
+                single(Tok::DotDot, 2);
+            else
+                single(Tok::Dot);
             break;
-        case u'^': single(Tok::Caret); break;
-        case u'@': single(Tok::At); break;
-        default: fail(QStringLiteral("Unerwartetes Zeichen '%1'").arg(c), m_pos);
+        case u'^':
+            single(Tok::Caret);
+            break;
+        case u'@':
+            single(Tok::At);
+            break;
+        default:
+            fail(QStringLiteral("Unerwartetes Zeichen '%1'").arg(c), m_pos);
         }
         t.text = m_src.mid(start, m_pos - start);
     }
@@ -300,35 +368,62 @@ Token Lexer::next() {
 
 QString tokenName(Tok kind) {
     switch (kind) {
-    case Tok::End: return QStringLiteral("Textende");
-    case Tok::Ident: return QStringLiteral("Bezeichner");
+    case Tok::End:
+        return QStringLiteral("Textende");
+    case Tok::Ident:
+        return QStringLiteral("Bezeichner");
     case Tok::Integer:
-    case Tok::Float: return QStringLiteral("Zahl");
+    case Tok::Float:
+        return QStringLiteral("Zahl");
     case Tok::String:
-    case Tok::DqString: return QStringLiteral("Zeichenkette");
-    case Tok::Plus: return QStringLiteral("'+'");
-    case Tok::Minus: return QStringLiteral("'-'");
-    case Tok::Star: return QStringLiteral("'*'");
-    case Tok::Slash: return QStringLiteral("'/'");
-    case Tok::Eq: return QStringLiteral("'='");
-    case Tok::NotEq: return QStringLiteral("'<>'");
-    case Tok::Less: return QStringLiteral("'<'");
-    case Tok::Greater: return QStringLiteral("'>'");
-    case Tok::LessEq: return QStringLiteral("'<='");
-    case Tok::GreaterEq: return QStringLiteral("'>='");
-    case Tok::Assign: return QStringLiteral("':='");
-    case Tok::LParen: return QStringLiteral("'('");
-    case Tok::RParen: return QStringLiteral("')'");
-    case Tok::LBracket: return QStringLiteral("'['");
-    case Tok::RBracket: return QStringLiteral("']'");
-    case Tok::Comma: return QStringLiteral("','");
-    case Tok::Semicolon: return QStringLiteral("';'");
-    case Tok::Colon: return QStringLiteral("':'");
-    case Tok::Dot: return QStringLiteral("'.'");
-    case Tok::DotDot: return QStringLiteral("'..'");
-    case Tok::Caret: return QStringLiteral("'^'");
-    case Tok::At: return QStringLiteral("'@'");
-    default: break;
+    case Tok::DqString:
+        return QStringLiteral("Zeichenkette");
+    case Tok::Plus:
+        return QStringLiteral("'+'");
+    case Tok::Minus:
+        return QStringLiteral("'-'");
+    case Tok::Star:
+        return QStringLiteral("'*'");
+    case Tok::Slash:
+        return QStringLiteral("'/'");
+    case Tok::Eq:
+        return QStringLiteral("'='");
+    case Tok::NotEq:
+        return QStringLiteral("'<>'");
+    case Tok::Less:
+        return QStringLiteral("'<'");
+    case Tok::Greater:
+        return QStringLiteral("'>'");
+    case Tok::LessEq:
+        return QStringLiteral("'<='");
+    case Tok::GreaterEq:
+        return QStringLiteral("'>='");
+    case Tok::Assign:
+        return QStringLiteral("':='");
+    case Tok::LParen:
+        return QStringLiteral("'('");
+    case Tok::RParen:
+        return QStringLiteral("')'");
+    case Tok::LBracket:
+        return QStringLiteral("'['");
+    case Tok::RBracket:
+        return QStringLiteral("']'");
+    case Tok::Comma:
+        return QStringLiteral("','");
+    case Tok::Semicolon:
+        return QStringLiteral("';'");
+    case Tok::Colon:
+        return QStringLiteral("':'");
+    case Tok::Dot:
+        return QStringLiteral("'.'");
+    case Tok::DotDot:
+        return QStringLiteral("'..'");
+    case Tok::Caret:
+        return QStringLiteral("'^'");
+    case Tok::At:
+        return QStringLiteral("'@'");
+    default:
+        break;
     }
     for (auto it = keywords().constBegin(); it != keywords().constEnd(); ++it)
         if (it.value() == kind) return QLatin1Char('\'') + it.key().toLower() + QLatin1Char('\'');

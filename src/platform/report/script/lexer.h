@@ -14,28 +14,83 @@ enum class Tok {
     Float,
     String,   // '...' with '' and #13 codes
     DqString, // "..." (a field name after a dot, a string elsewhere)
-    Plus, Minus, Star, Slash, Eq, NotEq, Less, Greater, LessEq, GreaterEq, Assign,
-    LParen, RParen, LBracket, RBracket, Comma, Semicolon, Colon, Dot, DotDot, Caret, At,
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Eq,
+    NotEq,
+    Less,
+    Greater,
+    LessEq,
+    GreaterEq,
+    Assign,
+    LParen,
+    RParen,
+    LBracket,
+    RBracket,
+    Comma,
+    Semicolon,
+    Colon,
+    Dot,
+    DotDot,
+    Caret,
+    At,
     // keywords
-    KwAnd, KwArray, KwBegin, KwCase, KwConst, KwDiv, KwDo, KwDownto, KwElse, KwEnd, KwExcept,
-    KwExit, KwFinally, KwFor, KwFunction, KwIf, KwIn, KwIs, KwMod, KwNil, KwNot, KwOf, KwOr,
-    KwOut, KwProcedure, KwProgram, KwRaise, KwRepeat, KwShl, KwShr, KwThen, KwTo, KwTry,
-    KwUntil, KwUses, KwVar, KwWhile, KwWith, KwXor
+    KwAnd,
+    KwArray,
+    KwBegin,
+    KwCase,
+    KwConst,
+    KwDiv,
+    KwDo,
+    KwDownto,
+    KwElse,
+    KwEnd,
+    KwExcept,
+    KwExit,
+    KwFinally,
+    KwFor,
+    KwFunction,
+    KwIf,
+    KwIn,
+    KwIs,
+    KwMod,
+    KwNil,
+    KwNot,
+    KwOf,
+    KwOr,
+    KwOut,
+    KwProcedure,
+    KwProgram,
+    KwRaise,
+    KwRepeat,
+    KwShl,
+    KwShr,
+    KwThen,
+    KwTo,
+    KwTry,
+    KwUntil,
+    KwUses,
+    KwVar,
+    KwWhile,
+    KwWith,
+    KwXor
 };
 
 struct Token {
     Tok kind = Tok::End;
-    QString text;      // identifier as written, string value, number text
+    QString text; // identifier as written, string value, number text
     qint64 intValue = 0;
     double floatValue = 0;
-    int offset = 0;    // into the source
+    int offset = 0; // into the source
     int length = 0;
     int line = 1;
     int column = 1;
 };
 
 class Lexer {
-public:
+  public:
     // line/column of the first character, so parts of a larger text report their real place.
     explicit Lexer(const QString& source, int firstLine = 1, int firstColumn = 1);
 
@@ -47,7 +102,7 @@ public:
     // The offset just behind the '>' that closes the '<' at offset, or -1.
     int matchAngle(int offset) const;
 
-private:
+  private:
     void skipBlanksAndComments();
     [[noreturn]] void fail(const QString& reason, int offset) const;
 

@@ -85,8 +85,26 @@ struct UnaryExpr : Expr {
     ScriptValue eval(Runtime& rt) const override;
 };
 
-enum class BinOp { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Shr, Eq, NotEq, Less,
-                   Greater, LessEq, GreaterEq, In };
+enum class BinOp {
+    Add,
+    Sub,
+    Mul,
+    Div,
+    IntDiv,
+    Mod,
+    And,
+    Or,
+    Xor,
+    Shl,
+    Shr,
+    Eq,
+    NotEq,
+    Less,
+    Greater,
+    LessEq,
+    GreaterEq,
+    In
+};
 struct BinaryExpr : Expr {
     BinOp op;
     ExprPtr left;

@@ -5,11 +5,14 @@ namespace quandor::script {
 
 namespace {
 
-bool isKeyword(Tok k) { return k >= Tok::KwAnd; }
+bool isKeyword(Tok k) {
+    return k >= Tok::KwAnd;
+}
 
 class Parser {
-public:
-    Parser(const QString& text, int firstLine, int firstColumn) : m_lex(text, firstLine, firstColumn) {
+  public:
+    Parser(const QString& text, int firstLine, int firstColumn)
+        : m_lex(text, firstLine, firstColumn) {
         advance();
     }
 
@@ -24,7 +27,7 @@ public:
 
     const Token& token() const { return m_tok; }
 
-private:
+  private:
     void advance() { m_tok = m_lex.next(); }
     bool is(Tok k) const { return m_tok.kind == k; }
     bool accept(Tok k) {
@@ -34,7 +37,8 @@ private:
     }
     void expect(Tok k) {
         if (m_tok.kind != k)
-            error(QStringLiteral("%1 erwartet, aber %2 gefunden").arg(tokenName(k), describe(m_tok)));
+            error(
+                QStringLiteral("%1 erwartet, aber %2 gefunden").arg(tokenName(k), describe(m_tok)));
         advance();
     }
     QString describe(const Token& t) const {
@@ -93,7 +97,7 @@ private:
 
 // Deeply nested text ("((((...") must end in an error, not in a stack overflow.
 class DepthGuard {
-public:
+  public:
     DepthGuard(int& depth, const Token& at) : m_depth(depth) {
         if (++m_depth > 200) {
             --m_depth;
@@ -103,7 +107,7 @@ public:
     }
     ~DepthGuard() { --m_depth; }
 
-private:
+  private:
     int& m_depth;
 };
 
@@ -113,14 +117,29 @@ ExprPtr Parser::expression() {
     for (;;) {
         BinOp op;
         switch (m_tok.kind) {
-        case Tok::Eq: op = BinOp::Eq; break;
-        case Tok::NotEq: op = BinOp::NotEq; break;
-        case Tok::Less: op = BinOp::Less; break;
-        case Tok::Greater: op = BinOp::Greater; break;
-        case Tok::LessEq: op = BinOp::LessEq; break;
-        case Tok::GreaterEq: op = BinOp::GreaterEq; break;
-        case Tok::KwIn: op = BinOp::In; break;
-        default: return left;
+        case Tok::Eq:
+            op = BinOp::Eq;
+            break;
+        case Tok::NotEq:
+            op = BinOp::NotEq;
+            break;
+        case Tok::Less:
+            op = BinOp::Less;
+            break;
+        case Tok::Greater:
+            op = BinOp::Greater;
+            break;
+        case Tok::LessEq:
+            op = BinOp::LessEq;
+            break;
+        case Tok::GreaterEq:
+            op = BinOp::GreaterEq;
+            break;
+        case Tok::KwIn:
+            op = BinOp::In;
+            break;
+        default:
+            return left;
         }
         const Token at = m_tok;
         advance();
@@ -137,11 +156,20 @@ ExprPtr Parser::simpleExpression() {
     for (;;) {
         BinOp op;
         switch (m_tok.kind) {
-        case Tok::Plus: op = BinOp::Add; break;
-        case Tok::Minus: op = BinOp::Sub; break;
-        case Tok::KwOr: op = BinOp::Or; break;
-        case Tok::KwXor: op = BinOp::Xor; break;
-        default: return left;
+        case Tok::Plus:
+            op = BinOp::Add;
+            break;
+        case Tok::Minus:
+            op = BinOp::Sub;
+            break;
+        case Tok::KwOr:
+            op = BinOp::Or;
+            break;
+        case Tok::KwXor:
+            op = BinOp::Xor;
+            break;
+        default:
+            return left;
         }
         const Token at = m_tok;
         advance();
@@ -158,14 +186,29 @@ ExprPtr Parser::term() {
     for (;;) {
         BinOp op;
         switch (m_tok.kind) {
-        case Tok::Star: op = BinOp::Mul; break;
-        case Tok::Slash: op = BinOp::Div; break;
-        case Tok::KwDiv: op = BinOp::IntDiv; break;
-        case Tok::KwMod: op = BinOp::Mod; break;
-        case Tok::KwAnd: op = BinOp::And; break;
-        case Tok::KwShl: op = BinOp::Shl; break;
-        case Tok::KwShr: op = BinOp::Shr; break;
-        default: return left;
+        case Tok::Star:
+            op = BinOp::Mul;
+            break;
+        case Tok::Slash:
+            op = BinOp::Div;
+            break;
+        case Tok::KwDiv:
+            op = BinOp::IntDiv;
+            break;
+        case Tok::KwMod:
+            op = BinOp::Mod;
+            break;
+        case Tok::KwAnd:
+            op = BinOp::And;
+            break;
+        case Tok::KwShl:
+            op = BinOp::Shl;
+            break;
+        case Tok::KwShr:
+            op = BinOp::Shr;
+            break;
+        default:
+            return left;
         }
         const Token at = m_tok;
         advance();
@@ -182,10 +225,17 @@ ExprPtr Parser::factor() {
     const Token at = m_tok;
     UnOp op;
     switch (m_tok.kind) {
-    case Tok::KwNot: op = UnOp::Not; break;
-    case Tok::Minus: op = UnOp::Neg; break;
-    case Tok::Plus: op = UnOp::Plus; break;
-    default: return postfix(primary());
+    case Tok::KwNot:
+        op = UnOp::Not;
+        break;
+    case Tok::Minus:
+        op = UnOp::Neg;
+        break;
+    case Tok::Plus:
+        op = UnOp::Plus;
+        break;
+    default:
+        return postfix(primary());
     }
     advance();
     auto u = make<UnaryExpr>(at);
@@ -246,7 +296,8 @@ ExprPtr Parser::primary() {
         b->items = argumentList(Tok::RBracket);
         return b;
     }
-    case Tok::Less: return reference();
+    case Tok::Less:
+        return reference();
     case Tok::Ident: {
         const QString upper = at.text.toUpper();
         advance();
@@ -301,7 +352,8 @@ ExprPtr Parser::primary() {
         n->upper = upper;
         return n;
     }
-    default: break;
+    default:
+        break;
     }
     error(QStringLiteral("Ausdruck erwartet, aber %1 gefunden").arg(describe(m_tok)));
 }
@@ -321,7 +373,8 @@ ExprPtr Parser::postfix(ExprPtr base) {
                 continue;
             }
             if (m_tok.kind != Tok::Ident && !isKeyword(m_tok.kind))
-                error(QStringLiteral("Name nach '.' erwartet, aber %1 gefunden").arg(describe(m_tok)));
+                error(QStringLiteral("Name nach '.' erwartet, aber %1 gefunden")
+                          .arg(describe(m_tok)));
             const Token nameTok = m_tok;
             advance();
             if (accept(Tok::LParen)) {
@@ -418,7 +471,8 @@ StmtPtr Parser::statement() {
     DepthGuard guard(m_depth, m_tok);
     const Token at = m_tok;
     switch (m_tok.kind) {
-    case Tok::KwBegin: return compound();
+    case Tok::KwBegin:
+        return compound();
     case Tok::KwIf: {
         advance();
         auto s = makeStmt<IfStmt>(at);
@@ -451,8 +505,10 @@ StmtPtr Parser::statement() {
         s->upper = s->variable.toUpper();
         expect(Tok::Assign);
         s->from = expression();
-        if (accept(Tok::KwDownto)) s->downto = true;
-        else expect(Tok::KwTo);
+        if (accept(Tok::KwDownto))
+            s->downto = true;
+        else
+            expect(Tok::KwTo);
         s->to = expression();
         expect(Tok::KwDo);
         s->body = statement();
@@ -538,10 +594,13 @@ StmtPtr Parser::statement() {
     case Tok::KwUntil:
     case Tok::KwExcept:
     case Tok::KwFinally:
-    case Tok::KwElse: return makeStmt<EmptyStmt>(at);
+    case Tok::KwElse:
+        return makeStmt<EmptyStmt>(at);
     case Tok::Ident:
-    case Tok::LBracket: break;
-    default: error(QStringLiteral("Anweisung erwartet, aber %1 gefunden").arg(describe(m_tok)));
+    case Tok::LBracket:
+        break;
+    default:
+        error(QStringLiteral("Anweisung erwartet, aber %1 gefunden").arg(describe(m_tok)));
     }
 
     ExprPtr target = postfix(primary());
@@ -594,7 +653,8 @@ QString Parser::typeName() {
         return name;
     }
     QString name = identifier(QStringLiteral("Typname"));
-    while (accept(Tok::Dot)) name += QLatin1Char('.') + identifier(QStringLiteral("Typname"));
+    while (accept(Tok::Dot))
+        name += QLatin1Char('.') + identifier(QStringLiteral("Typname"));
     return name;
 }
 
@@ -611,11 +671,15 @@ void Parser::varSection(std::vector<VarDecl>& into, bool constSection) {
             group.push_back(std::move(d));
         } while (accept(Tok::Comma));
         QString type;
-        if (accept(Tok::Colon)) type = typeName();
-        else if (!constSection) expect(Tok::Colon);
+        if (accept(Tok::Colon))
+            type = typeName();
+        else if (!constSection)
+            expect(Tok::Colon);
         ExprPtr init;
-        if (accept(Tok::Eq)) init = expression();
-        else if (constSection) expect(Tok::Eq);
+        if (accept(Tok::Eq))
+            init = expression();
+        else if (constSection)
+            expect(Tok::Eq);
         for (auto& d : group) {
             d.typeName = type;
             d.init = init;
@@ -630,8 +694,10 @@ Variant Parser::constantValue() {
     const Token t = m_tok;
     advance();
     switch (t.kind) {
-    case Tok::Integer: return negative ? Variant(-t.intValue) : Variant(t.intValue);
-    case Tok::Float: return Variant(negative ? -t.floatValue : t.floatValue);
+    case Tok::Integer:
+        return negative ? Variant(-t.intValue) : Variant(t.intValue);
+    case Tok::Float:
+        return Variant(negative ? -t.floatValue : t.floatValue);
     case Tok::String:
     case Tok::DqString:
         if (!negative) return Variant(t.text);
@@ -643,7 +709,8 @@ Variant Parser::constantValue() {
     case Tok::KwNil:
         if (!negative) return Variant::Null();
         break;
-    default: break;
+    default:
+        break;
     }
     error(QStringLiteral("Konstante erwartet"), t);
 }
@@ -653,8 +720,10 @@ void Parser::parameterList(std::vector<ScriptParameter>& params) {
     if (accept(Tok::RParen)) return;
     for (;;) {
         bool byRef = false;
-        if (accept(Tok::KwVar) || accept(Tok::KwOut)) byRef = true;
-        else accept(Tok::KwConst);
+        if (accept(Tok::KwVar) || accept(Tok::KwOut))
+            byRef = true;
+        else
+            accept(Tok::KwConst);
         std::vector<ScriptParameter> group;
         for (;;) {
             ScriptParameter p;
@@ -677,7 +746,8 @@ void Parser::parameterList(std::vector<ScriptParameter>& params) {
                 p.defaultValue = def;
             }
         }
-        for (auto& p : group) params.push_back(std::move(p));
+        for (auto& p : group)
+            params.push_back(std::move(p));
         if (accept(Tok::RParen)) return;
         if (!accept(Tok::Semicolon) && !accept(Tok::Comma))
             error(QStringLiteral("')' erwartet, aber %1 gefunden").arg(describe(m_tok)));
@@ -697,9 +767,12 @@ std::shared_ptr<Routine> Parser::routine() {
     if (r->isFunction && accept(Tok::Colon)) typeName();
     expect(Tok::Semicolon);
     for (;;) {
-        if (accept(Tok::KwVar)) varSection(r->locals, false);
-        else if (accept(Tok::KwConst)) varSection(r->locals, true);
-        else break;
+        if (accept(Tok::KwVar))
+            varSection(r->locals, false);
+        else if (accept(Tok::KwConst))
+            varSection(r->locals, true);
+        else
+            break;
     }
     if (is(Tok::KwProcedure) || is(Tok::KwFunction))
         error(QStringLiteral("Verschachtelte Routinen werden nicht unterstützt"));
@@ -716,8 +789,10 @@ std::shared_ptr<ProgramNode> Parser::program() {
     }
     if (accept(Tok::KwUses)) {
         do {
-            if (is(Tok::String) || is(Tok::DqString)) advance();
-            else identifier(QStringLiteral("Unitname"));
+            if (is(Tok::String) || is(Tok::DqString))
+                advance();
+            else
+                identifier(QStringLiteral("Unitname"));
         } while (accept(Tok::Comma));
         expect(Tok::Semicolon);
     }
@@ -732,7 +807,8 @@ std::shared_ptr<ProgramNode> Parser::program() {
             if (p->routines.contains(r->upper))
                 error(QStringLiteral("Routine '%1' ist schon definiert").arg(r->name), at);
             p->routineOrder.append(r->name);
-            p->routines.insert(r->upper, std::move(r));
+            const QString key = r->upper;
+            p->routines.insert(key, std::move(r));
         } else {
             break;
         }
@@ -740,7 +816,7 @@ std::shared_ptr<ProgramNode> Parser::program() {
     if (is(Tok::KwBegin)) {
         p->main = compound();
         // the rest after "end." is not part of the program
-        if (accept(Tok::Dot)) return p;
+        if (is(Tok::Dot)) return p; // not advanced: what follows may not even lex
     }
     if (!is(Tok::End)) error(QStringLiteral("Unerwartetes %1").arg(describe(m_tok)));
     return p;
@@ -748,8 +824,10 @@ std::shared_ptr<ProgramNode> Parser::program() {
 
 ScriptDeclaration Parser::declaration() {
     ScriptDeclaration d;
-    if (is(Tok::KwFunction)) d.isFunction = true;
-    else if (!is(Tok::KwProcedure)) error(QStringLiteral("'function' oder 'procedure' erwartet"));
+    if (is(Tok::KwFunction))
+        d.isFunction = true;
+    else if (!is(Tok::KwProcedure))
+        error(QStringLiteral("'function' oder 'procedure' erwartet"));
     advance();
     d.name = identifier(QStringLiteral("Name"));
     if (accept(Tok::LParen)) parameterList(d.parameters);

@@ -61,7 +61,8 @@ QString formatItem(QChar type, bool leftAlign, int width, int precision, QChar d
     case u'u': {
         qint64 v = value.toInt64();
         if (type.toLower() == u'u' && v < 0) v = static_cast<qint64>(static_cast<quint32>(v));
-        QString digits = QString::number(v < 0 ? -static_cast<double>(v) : static_cast<double>(v), 'f', 0);
+        QString digits =
+            QString::number(v < 0 ? -static_cast<double>(v) : static_cast<double>(v), 'f', 0);
         if (precision > digits.size()) digits = QString(precision - digits.size(), u'0') + digits;
         text = (v < 0 ? QStringLiteral("-") : QString()) + digits;
         break;
@@ -94,8 +95,12 @@ QString formatItem(QChar type, bool leftAlign, int width, int precision, QChar d
                    .replace(u'.', sep);
         break;
     }
-    case u'g': text = FloatToStr(value.toDouble()); break;
-    case u'x': text = QString::number(value.toInt64(), 16).toUpper(); break;
+    case u'g':
+        text = FloatToStr(value.toDouble());
+        break;
+    case u'x':
+        text = QString::number(value.toInt64(), 16).toUpper();
+        break;
     case u's':
         text = value.isNull() ? QString() : value.toString();
         if (precision >= 0) text = text.left(precision);
@@ -131,7 +136,8 @@ QString FormatPercent(const QString& format, const std::vector<Variant>& args) {
         auto number = [&](int& value) {
             const int start = p;
             value = 0;
-            while (p < n && format[p].isDigit() && p - start < 6) value = value * 10 + format[p++].digitValue();
+            while (p < n && format[p].isDigit() && p - start < 6)
+                value = value * 10 + format[p++].digitValue();
             return p > start;
         };
         int index = -1, width = 0, precision = -1;
@@ -191,13 +197,15 @@ InlineFormat InlineFormat::parse(const QString& textAfterHash) {
 QString InlineFormat::apply(const Variant& value) const {
     if (value.isNullOrUnassigned()) return {};
     switch (kind) {
-    case Kind::None: break;
+    case Kind::None:
+        break;
     case Kind::Numeric: {
         if (value.isString() && value.toString().trimmed().isEmpty()) return {};
         if (format.startsWith(u'%')) return FormatPercent(format, {value});
         return FormatFloat(format, value.toDouble());
     }
-    case Kind::DateTime: return FormatDateTime(format, value.toDateTime());
+    case Kind::DateTime:
+        return FormatDateTime(format, value.toDateTime());
     case Kind::Boolean: {
         const QStringList texts = format.split(u',');
         const bool b = value.toBool();
@@ -291,9 +299,13 @@ ScriptContext::ScriptContext(ScriptHost* host) : m_runtime(std::make_unique<Runt
 
 ScriptContext::~ScriptContext() = default;
 
-void ScriptContext::setHost(ScriptHost* host) { m_runtime->host = host; }
+void ScriptContext::setHost(ScriptHost* host) {
+    m_runtime->host = host;
+}
 
-ScriptHost* ScriptContext::host() const { return m_runtime->host; }
+ScriptHost* ScriptContext::host() const {
+    return m_runtime->host;
+}
 
 void ScriptContext::setProgram(const ScriptProgram& program) {
     Runtime& rt = *m_runtime;
@@ -307,7 +319,9 @@ void ScriptContext::setProgram(const ScriptProgram& program) {
     }
 }
 
-const ScriptProgram& ScriptContext::program() const { return m_runtime->program; }
+const ScriptProgram& ScriptContext::program() const {
+    return m_runtime->program;
+}
 
 void ScriptContext::runMain() {
     const auto& node = m_runtime->program.m_node;

@@ -24,7 +24,7 @@ struct ScriptExpressionAccess;
 
 // One parsed expression ("<Kunden.\"Betrag\"> * 1.19", "Page#", "Runden(X, 2)").
 class ScriptExpression {
-public:
+  public:
     ScriptExpression() = default;
     // line/column where the text starts inside a larger text, for error positions.
     static ScriptExpression parse(const QString& text, int firstLine = 1, int firstColumn = 1);
@@ -33,7 +33,7 @@ public:
     // The name when the expression is one plain identifier (a band name in SUM(x, Band)).
     QString plainName() const;
 
-private:
+  private:
     friend class script::Runtime;
     friend struct script::ScriptExpressionAccess;
     std::shared_ptr<const script::Expr> m_node;
@@ -42,14 +42,14 @@ private:
 
 // One parsed program: global variables, procedures and functions, and the main block.
 class ScriptProgram {
-public:
+  public:
     ScriptProgram() = default;
     static ScriptProgram parse(const QString& text);
     bool isValid() const { return m_node != nullptr; }
     bool hasRoutine(const QString& name) const;
     QStringList routineNames() const;
 
-private:
+  private:
     friend class ScriptContext;
     friend class script::Runtime;
     std::shared_ptr<const script::ProgramNode> m_node;
@@ -67,18 +67,18 @@ struct InlineFormat {
 
 // A memo text: literal parts and [expression] parts, each with its inline format.
 class MemoText {
-public:
+  public:
     struct Part {
-        QString literal;           // text before the expression (or the whole tail)
+        QString literal;             // text before the expression (or the whole tail)
         ScriptExpression expression; // invalid for a trailing literal
         InlineFormat format;
-        QString expressionText;    // as written between the brackets, format included
+        QString expressionText; // as written between the brackets, format included
     };
     // Raises EScriptSyntaxError with the position inside the text.
     static MemoText parse(const QString& text, QChar open = u'[', QChar close = u']');
     const std::vector<Part>& parts() const { return m_parts; }
 
-private:
+  private:
     std::vector<Part> m_parts;
 };
 
@@ -89,7 +89,7 @@ QString FormatPercent(const QString& format, const std::vector<Variant>& args);
 // State of one running report script: the program's global variables, the host that answers
 // references, and the evaluation of expressions and memo texts against both.
 class ScriptContext {
-public:
+  public:
     explicit ScriptContext(ScriptHost* host = nullptr);
     ~ScriptContext();
     ScriptContext(const ScriptContext&) = delete;
@@ -120,7 +120,7 @@ public:
     // Deepest nesting of script calls before a run-time error (runaway recursion).
     static constexpr int MaxCallDepth = 256;
 
-private:
+  private:
     std::unique_ptr<script::Runtime> m_runtime;
 };
 

@@ -6,13 +6,13 @@ namespace quandor {
 
 // A script text that does not parse; line and column are 1-based.
 class EScriptSyntaxError : public Exception {
-public:
+  public:
     EScriptSyntaxError(const QString& reason, int line, int column);
     const QString& reason() const { return m_reason; }
     int line() const { return m_line; }
     int column() const { return m_column; }
 
-private:
+  private:
     QString m_reason;
     int m_line;
     int m_column;
@@ -21,13 +21,13 @@ private:
 // A failure while a script or expression runs. The message is the failure's own message
 // (for example the one a registered function raised); the position says where it happened.
 class EScriptRuntimeError : public Exception {
-public:
+  public:
     EScriptRuntimeError(const QString& message, int line = 0, int column = 0)
         : Exception(message), m_line(line), m_column(column) {}
     int line() const { return m_line; }
     int column() const { return m_column; }
 
-private:
+  private:
     int m_line;
     int m_column;
 };

@@ -27,7 +27,7 @@ struct ScriptValue {
 // An object of the report as scripts see it. Names arrive as written in the script;
 // compare them without regard to case. Method names arrive in upper case.
 class ScriptObject {
-public:
+  public:
     virtual ~ScriptObject() = default;
     virtual QString scriptClassName() const = 0;
     // A property that is itself an object (Font, Frame, Memo); nullptr when there is none.
@@ -54,10 +54,11 @@ struct ScriptAggregate {
 // What the report (the band engine) answers for a running script. Every hook has a default
 // that knows nothing, so a host overrides only what it provides.
 class ScriptHost {
-public:
+  public:
     virtual ~ScriptHost() = default;
     // <Dataset."Field"> and Dataset."Field".
-    virtual bool fieldValue(const QString& /*dataset*/, const QString& /*field*/, Variant& /*value*/) {
+    virtual bool fieldValue(const QString& /*dataset*/, const QString& /*field*/,
+                            Variant& /*value*/) {
         return false;
     }
     // Report variables (<Name> or a bare Name) and named constants such as haRight.
@@ -69,8 +70,8 @@ public:
     virtual ScriptObject* findObject(const QString& /*name*/) { return nullptr; }
     virtual bool aggregate(const ScriptAggregate& /*call*/, Variant& /*value*/) { return false; }
     // Functions the host adds beyond the script, the global unit and the built-ins.
-    virtual bool callFunction(const QString& /*upperName*/, const std::vector<ScriptValue>& /*args*/,
-                              ScriptValue& /*result*/) {
+    virtual bool callFunction(const QString& /*upperName*/,
+                              const std::vector<ScriptValue>& /*args*/, ScriptValue& /*result*/) {
         return false;
     }
 };
