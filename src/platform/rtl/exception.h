@@ -39,7 +39,7 @@ class EFormatError : public Exception {
 // Silent abort: ends an operation without a message; user-interface code swallows it.
 class EAbort : public Exception {
   public:
-    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+    EAbort() : Exception(QStringLiteral("Operation abgebrochen")) {}
 };
 
 [[noreturn]] void Abort();

@@ -30,6 +30,14 @@ class Variant {
     Variant(bool v) : m_type(VarType::Boolean), m_int(v ? 1 : 0) {}
     Variant(int v) : m_type(VarType::Integer), m_int(v) {}
     Variant(qint64 v) : m_type(VarType::Int64), m_int(v) {}
+    // Other integer types (sizes, counts) would be ambiguous; they become Int64, or Double
+    // above its range.
+    Variant(long v) : Variant(static_cast<qint64>(v)) {}
+    Variant(unsigned v) : Variant(static_cast<qint64>(v)) {}
+    Variant(unsigned long v) : Variant(static_cast<unsigned long long>(v)) {}
+    Variant(unsigned long long v)
+        : Variant(v > 0x7fffffffffffffffULL ? Variant(static_cast<double>(v))
+                                            : Variant(static_cast<qint64>(v))) {}
     Variant(double v) : m_type(VarType::Double), m_double(v) {}
     Variant(const QString& v) : m_type(VarType::String), m_string(v) {}
     Variant(const char16_t* v) : Variant(QString::fromUtf16(v)) {}

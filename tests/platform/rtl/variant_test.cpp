@@ -48,3 +48,16 @@ TEST(Variant, ArraysAndEquality) {
     EXPECT_NE(Variant(u"a"_qs), Variant(u"A"_qs));
     EXPECT_EQ(Variant::Null(), Variant::Null());
 }
+
+TEST(Variant, OtherIntegerTypesAndTimeOnlyDates) {
+    EXPECT_EQ(Variant(qsizetype(3)).type(), VarType::Int64);
+    EXPECT_EQ(Variant(7u).toInt(), 7);
+    EXPECT_EQ(Variant(size_t(1) << 40).toInt64(), qint64(1) << 40);
+    const Variant big(~0ULL);
+    EXPECT_EQ(big.type(), VarType::Double);
+    EXPECT_DOUBLE_EQ(big.toDouble(), 18446744073709551615.0);
+    // A date value without a date part reads as the time alone.
+    EXPECT_EQ(Variant::fromDateTime(EncodeTime(8, 5, 0, 0)).toString(), u"08:05:00"_qs);
+    EXPECT_EQ(Variant::fromDateTime(0).toString(), u"30.12.1899"_qs);
+    EXPECT_EQ(Variant(u"12:00"_qs).toDateTime(), 0.5);
+}
