@@ -331,7 +331,7 @@ void TkbmCustomMemTable::InternalCancel() {
 }
 
 void TkbmCustomMemTable::DoBeforeInsert() {
-    m_insertRecNo = RecNo();
+    m_insertBookmark = GetBookmark();
     TDataSet::DoBeforeInsert();
 }
 
@@ -344,23 +344,35 @@ void TkbmCustomMemTable::FieldChanged(TField& field) {
 
 int TkbmCustomMemTable::RecordCount() const {
     if (!Active()) return 0;
-    const bool restricted = (m_filtered && m_filter.field >= 0) ||
-                            (m_masterLink && m_masterLink->Active() && !MasterFields.isEmpty());
-    if (!restricted) return RecordStoreCount();
+    if (!Restricted()) return RecordStoreCount();
     return static_cast<int>(
         std::count_if(m_records.begin(), m_records.end(),
                       [this](const auto& r) { return AcceptRecord(*r, true); }));
 }
 
-int TkbmCustomMemTable::RecNo() const {
-    const TRecordBuffer* b = ActiveBuffer();
-    if (!b || b->Bookmark < 0) return 0;
-    const int pos = PositionOf(b->Bookmark);
+bool TkbmCustomMemTable::Restricted() const {
+    return (m_filtered && m_filter.field >= 0) ||
+           (m_masterLink && m_masterLink->Active() && !MasterFields.isEmpty() &&
+            !DetailFields.isEmpty());
+}
+
+int TkbmCustomMemTable::RecNoOf(qint64 bookmark) const {
+    const int pos = PositionOf(bookmark);
     if (pos < 0) return 0;
+    if (!Restricted()) return pos + 1;
     int n = 0;
     for (int i = 0; i <= pos; ++i)
         if (AcceptRecord(*m_records[static_cast<size_t>(i)], true)) ++n;
     return n;
+}
+
+int TkbmCustomMemTable::RecNo() const {
+    const TRecordBuffer* b = ActiveBuffer();
+    return b ? RecNoOf(b->Bookmark) : 0;
+}
+
+int TkbmCustomMemTable::InsertRecNo() const {
+    return RecNoOf(m_insertBookmark);
 }
 
 void TkbmCustomMemTable::SetRecNo(int value) {

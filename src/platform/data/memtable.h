@@ -125,7 +125,8 @@ class TkbmCustomMemTable : public TDataSet {
 
     // Whether the record passes the master/detail link and, when filtered, the filter.
     bool AcceptRecord(const TkbmRecord& record, bool filtered) const;
-    int InsertRecNo() const { return m_insertRecNo; }
+    // The record number that was current when the last insert or append began.
+    int InsertRecNo() const;
 
   private:
     friend class TkbmCSVStreamFormat;
@@ -138,6 +139,8 @@ class TkbmCustomMemTable : public TDataSet {
     };
     FilterRule ParseFilter(const QString& text) const;
     int SortedPosition(const TkbmRecord& record) const;
+    bool Restricted() const; // a filter or master link hides records
+    int RecNoOf(qint64 bookmark) const;
     void ApplySort();
     bool Matches(const TkbmRecord& record, const std::vector<const TField*>& fields,
                  const std::vector<Variant>& values, TLocateOptions options) const;
@@ -155,7 +158,7 @@ class TkbmCustomMemTable : public TDataSet {
     QString m_sortField;
     bool m_sortDescending = false;
     std::unique_ptr<MasterLink> m_masterLink;
-    int m_insertRecNo = -1;
+    qint64 m_insertBookmark = -1;
 };
 
 class TkbmMemTable : public TkbmCustomMemTable {
