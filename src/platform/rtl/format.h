@@ -36,7 +36,12 @@ QString TimeToStr(TDateTime value, const TFormatSettings& fs = FormatSettings())
 QString FormatDateTime(const QString& format, TDateTime value,
                        const TFormatSettings& fs = FormatSettings());
 
-// "0", "#", ".", ",", "E+00", quoted text and up to three sections (positive;negative;zero).
+// Number pictures: "0" (digit always shown), "#" (digit when significant), "." (decimal
+// separator of the settings), "," left of the point (thousands separators), "E+00"/"E-00"/"e+0"
+// (exponent), '...' and "..." (text), up to three sections positive;negative;zero. An empty
+// negative section means the positive one with a minus; the zero section serves values that
+// round to zero. Halves round away from zero at 15 significant digits; a value that rounds to
+// zero never shows a minus. An empty picture gives FloatToStr.
 QString FormatFloat(const QString& format, double value,
                     const TFormatSettings& fs = FormatSettings());
 

@@ -1,5 +1,6 @@
 #include "platform/rtl/format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -131,6 +132,8 @@ Picture parsePicture(const QString& f) {
         }
     }
     p.minInt = firstIntZero < 0 ? 0 : p.intCount - firstIntZero;
+    if (p.scientific && p.intCount > 0)
+        p.minInt = std::max(p.minInt, 1); // a mantissa has a digit, zero included
     p.minFrac = lastFracZero + 1;
     return p;
 }
