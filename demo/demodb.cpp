@@ -48,9 +48,16 @@ void CreateDemoDatabase(const QString& path, int customers) {
     TpFIBDatabase db;
     db.setDatabaseName(path);
     db.setSQLDialect(1);
+    // Loading without synchronous writes is many times faster; they are switched back on
+    // once everything is in the file.
+    db.DBParams() << QStringLiteral("force_write=0");
     db.CreateDatabase();
     ExecuteScript(db, KeloSchemaScript());
     if (customers > 0) FillCustomers(db, 1, customers);
+    db.Close();
+    db.DBParams().removeAll(QStringLiteral("force_write=0"));
+    db.DBParams() << QStringLiteral("force_write=1");
+    db.Open();
     db.Close();
 }
 

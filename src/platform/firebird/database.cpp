@@ -99,6 +99,9 @@ void TpFIBDatabase::attach(bool create, int pageSize) {
         dpb.str(isc_dpb_config, QByteArrayLiteral("Providers=Engine12"));
         if (!user.isEmpty()) dpb.str(isc_dpb_user_name, user.toUtf8());
     }
+    // "force_write=0" switches synchronous writes off for the file (bulk loads, demo data).
+    const QString forceWrite = paramValue(u"force_write");
+    if (!forceWrite.isEmpty()) dpb.intValue(isc_dpb_force_write, forceWrite == u"0" ? 0 : 1);
     const QString role = paramValue(u"sql_role_name");
     if (!role.isEmpty()) dpb.str(isc_dpb_sql_role_name, role.toUtf8());
     if (create) {

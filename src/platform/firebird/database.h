@@ -54,7 +54,8 @@ class TpFIBDatabase {
 
     const QString& DatabaseName() const { return m_name; }
     void setDatabaseName(const QString& name); // disconnects when the name changes
-    // Parameter lines: "lc_ctype=WIN1252", "user_name=SYSDBA", "password=...", "sql_role_name=".
+    // Parameter lines: "lc_ctype=WIN1252", "user_name=SYSDBA", "password=...", "sql_role_name=",
+    // "force_write=0|1".
     QStringList& DBParams() { return m_params; }
     const QStringList& DBParams() const { return m_params; }
     int SQLDialect() const { return m_dialect; }

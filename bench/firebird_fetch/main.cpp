@@ -1,0 +1,72 @@
+// Baseline for reading speed: the million-customer demo database read through a plain
+// cursor loop. Later benchmarks of the table view compare against rows_per_second.
+#include "demodb.h"
+#include "platform/firebird/query.h"
+#include "platform/rtl/shutdown.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace quandor;
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int customers = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    int rc = 0;
+    try {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("KELO.FDB"));
+        QElapsedTimer t;
+        t.start();
+        demo::CreateDemoDatabase(path, customers);
+        const double fillSeconds = t.elapsed() / 1000.0;
+
+        TpFIBDatabase db;
+        db.setDatabaseName(path);
+        db.Open();
+        TpFIBTransaction tr(&db);
+        tr.TRParams() << QStringLiteral("read_committed") << QStringLiteral("rec_version")
+                      << QStringLiteral("nowait") << QStringLiteral("read");
+        tr.StartTransaction();
+        TFIBQuery q(&db, &tr);
+
+        // first rows of a reverse read: walks the descending index, no sort
+        q.setSQL(QStringLiteral("Select * from KUNDEN order by NR desc"));
+        q.Prepare();
+        t.restart();
+        q.ExecQuery();
+        for (int i = 1; i < 20 && !q.Eof(); ++i)
+            q.Next();
+        const double first20DescMs = t.nsecsElapsed() / 1e6;
+        q.Close();
+
+        q.setSQL(QStringLiteral("Select * from KUNDEN order by NR"));
+        q.Prepare();
+        t.restart();
+        qint64 rows = 0;
+        qint64 sum = 0;
+        for (q.ExecQuery(); !q.Eof(); q.Next()) {
+            sum += q.Fields(0).AsInteger();
+            ++rows;
+        }
+        const double secs = t.nsecsElapsed() / 1e9;
+        q.Close();
+        tr.Commit();
+        db.Close();
+        if (rows != customers || sum != qint64(customers) * (customers + 1) / 2) {
+            std::fprintf(stderr, "read %lld rows, expected %d\n", rows, customers);
+            rc = 1;
+        }
+        std::printf("customers: %d\n", customers);
+        std::printf("fill_seconds: %.1f (target < 60)\n", fillSeconds);
+        std::printf("first_20_desc_ms: %.2f\n", first20DescMs);
+        std::printf("rows_per_second: %.0f\n", rows / secs);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_firebird_fetch: %s\n", e.what());
+        rc = 1;
+    }
+    runShutdownHooks();
+    return rc;
+}
