@@ -9,6 +9,10 @@ bool isKeyword(Tok k) {
     return k >= Tok::KwAnd;
 }
 
+// Operators in one row build a tree as deep as the row is long; evaluating (and freeing)
+// it recurses that deep, so a row has a limit far beyond any real report expression.
+constexpr int kMaxChain = 2000;
+
 class Parser {
   public:
     Parser(const QString& text, int firstLine, int firstColumn)
@@ -114,7 +118,8 @@ class DepthGuard {
 ExprPtr Parser::expression() {
     DepthGuard guard(m_depth, m_tok);
     ExprPtr left = simpleExpression();
-    for (;;) {
+    for (int chain = 0;; ++chain) {
+        if (chain > kMaxChain) error(QStringLiteral("Ausdruck zu lang"));
         BinOp op;
         switch (m_tok.kind) {
         case Tok::Eq:
@@ -153,7 +158,8 @@ ExprPtr Parser::expression() {
 
 ExprPtr Parser::simpleExpression() {
     ExprPtr left = term();
-    for (;;) {
+    for (int chain = 0;; ++chain) {
+        if (chain > kMaxChain) error(QStringLiteral("Ausdruck zu lang"));
         BinOp op;
         switch (m_tok.kind) {
         case Tok::Plus:
@@ -183,7 +189,8 @@ ExprPtr Parser::simpleExpression() {
 
 ExprPtr Parser::term() {
     ExprPtr left = factor();
-    for (;;) {
+    for (int chain = 0;; ++chain) {
+        if (chain > kMaxChain) error(QStringLiteral("Ausdruck zu lang"));
         BinOp op;
         switch (m_tok.kind) {
         case Tok::Star:
@@ -359,7 +366,8 @@ ExprPtr Parser::primary() {
 }
 
 ExprPtr Parser::postfix(ExprPtr base) {
-    for (;;) {
+    for (int chain = 0;; ++chain) {
+        if (chain > kMaxChain) error(QStringLiteral("Ausdruck zu lang"));
         const Token at = m_tok;
         if (accept(Tok::Dot)) {
             if (m_tok.kind == Tok::DqString) {

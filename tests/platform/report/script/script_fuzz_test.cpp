@@ -113,14 +113,32 @@ TEST(ScriptFuzzTest, MutatedTextsGiveResultsOrPositionedErrors) {
 }
 
 TEST(ScriptFuzzTest, DeepNestingIsAnErrorNotACrash) {
-    for (const QString& text :
-         {QString(5000, u'(') + QStringLiteral("1"), QStringLiteral("begin ") + QString(5000, u'['),
-          QString(3000, u'-') + QStringLiteral("1"),
-          QStringLiteral("begin ") + QStringLiteral("if 1 then ").repeated(3000)}) {
+    const QString expressions[] = {
+        QString(5000, u'(') + QStringLiteral("1"),
+        QString(5000, u'[') + QStringLiteral("1"),
+        QString(3000, u'-') + QStringLiteral("1"),
+        QStringLiteral("1") + QStringLiteral("+1").repeated(100000),
+        QStringLiteral("1") + QStringLiteral(" and 1").repeated(100000),
+        QStringLiteral("a") + QStringLiteral(".b").repeated(100000),
+        QString(5000, u'<') + QStringLiteral("a") + QString(5000, u'>'),
+    };
+    for (const QString& text : expressions) {
+        try {
+            ScriptExpression::parse(text);
+            ADD_FAILURE() << "parsed " << text.left(20).toStdString();
+        } catch (const EScriptSyntaxError& e) {
+            checkPosition(e, text);
+        }
+    }
+    const QString programs[] = {
+        QStringLiteral("begin ") + QStringLiteral("if 1 then ").repeated(3000),
+        QStringLiteral("begin ") + QStringLiteral("begin ").repeated(3000),
+        QStringLiteral("begin x := ") + QStringLiteral("f(").repeated(3000),
+    };
+    for (const QString& text : programs) {
         try {
             ScriptProgram::parse(text);
-            ScriptExpression::parse(text);
-            ADD_FAILURE() << "parsed";
+            ADD_FAILURE() << "parsed " << text.left(20).toStdString();
         } catch (const EScriptSyntaxError& e) {
             checkPosition(e, text);
         }
