@@ -146,8 +146,8 @@ Variant CoerceFieldValue(TFieldType type, int size, const Variant& value,
     if (value.isString() && value.toString().isEmpty()) return Variant::Null();
     switch (type) {
     case ftString: {
-        QString s =
-            value.type() == VarType::Bytes ? DecodeWin1252(value.toBytes()) : value.toString();
+        // Raw bytes (a row key) keep one character per byte, so they can be bound back.
+        QString s = value.toString();
         if (size > 0 && s.size() > size) s.truncate(size);
         return s.isEmpty() ? Variant::Null() : Variant(s);
     }

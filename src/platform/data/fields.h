@@ -49,7 +49,8 @@ bool IsBlobType(TFieldType type); // memo and blob
 Variant CoerceFieldValue(TFieldType type, int size, const Variant& value,
                          const QString& fieldName = {});
 
-// Windows-1252 bytes to text (the connection character set of the business database).
+// Windows-1252 bytes to text (the connection character set of the business database); memo
+// fields read blob bytes this way, string fields keep bytes one character per byte.
 QString DecodeWin1252(const QByteArray& bytes);
 
 // The definition a field is created from; display properties travel with it so that a

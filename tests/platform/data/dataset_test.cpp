@@ -286,3 +286,15 @@ TEST(DataSet, LinkedControlSetsTheNumberOfRecordBuffers) {
     EXPECT_EQ(t.BufferCount(), 1);
     EXPECT_EQ(cur(t), u"E");
 }
+
+TEST(DataSet, RefreshKeepsTheCurrentRecord) {
+    TkbmMemTable t;
+    fillTable(t, kFive);
+    t.MoveBy(3);
+    QStringList seen;
+    t.BeforeRefresh = [&](TDataSet&) { seen << u"before"_qs; };
+    t.AfterRefresh = [&](TDataSet& ds) { seen << cur(ds); };
+    t.Refresh();
+    EXPECT_EQ(seen, (QStringList{u"before"_qs, u"D"_qs}));
+    EXPECT_EQ(t.RecNo(), 4);
+}

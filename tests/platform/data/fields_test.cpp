@@ -40,6 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Conversion{ftString, 5, Variant(u"abcdefgh"), u"abcde"},
         Conversion{ftString, 10, Variant(42), u"42"},
+        Conversion{ftString, 8, Variant(QByteArray("\x80\x01\xff")), u"\u0080\u0001\u00ff"},
         Conversion{ftInteger, 0, Variant(u" 42 "), u"42"},
         Conversion{ftInteger, 0, Variant(u"abc"), nullptr},
         Conversion{ftInteger, 0, Variant(2.5), u"2"}, // rounds half to even
