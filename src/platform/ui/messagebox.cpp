@@ -1,6 +1,7 @@
 #include "platform/ui/messagebox.h"
 
 #include "platform/rtl/exception.h"
+#include "platform/rtl/format.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -45,46 +46,6 @@ QString looseText(const Variant& value) {
     }
 }
 
-[[noreturn]] void formatError(const QString& format) {
-    throw EFormatError(
-        QStringLiteral("Format '%1' ungültig oder nicht kompatibel mit Argument").arg(format));
-}
-
-// Interim %s/%d substitution until the run-time library's Format is available.
-QString formatMessage(const QString& format, const std::vector<Variant>& args) {
-    QString out;
-    size_t next = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format[i];
-        if (c != u'%') {
-            out += c;
-            continue;
-        }
-        if (++i >= format.size()) formatError(format);
-        const QChar spec = format[i].toLower();
-        if (spec == u'%') {
-            out += u'%';
-            continue;
-        }
-        if (next >= args.size()) formatError(format);
-        const Variant& arg = args[next++];
-        try {
-            if (spec == u's') {
-                if (!arg.isString()) formatError(format);
-                out += arg.toString();
-            } else if (spec == u'd') {
-                if (!arg.isOrdinal() || arg.type() == VarType::Boolean) formatError(format);
-                out += QString::number(arg.toInt64());
-            } else {
-                formatError(format);
-            }
-        } catch (const EVariantError&) {
-            formatError(format);
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::unique_ptr<QMessageBox> BuildCodedMessageBox(const QString& codeText, const Variant& caption,
@@ -118,7 +79,7 @@ std::unique_ptr<QMessageBox> BuildCodedMessageBox(const QString& codeText, const
     }
 
     // The message is formatted first so that a format error shows nothing.
-    const QString message = formatMessage(looseText(text), args);
+    const QString message = Format(looseText(text), args);
 
     auto box = std::make_unique<QMessageBox>();
     box->setIcon(icon);
