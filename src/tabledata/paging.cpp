@@ -1,0 +1,491 @@
+// Reading the table through a window of records: named conditions, page statements, the move
+// hooks, trimming and refresh.
+#include "basis/helpers.h"
+#include "platform/firebird/sqltext.h"
+#include "platform/ui/waitcursor.h"
+#include "tabledata/stable.h"
+
+namespace quandor {
+
+namespace {
+
+const QString kSatzarten = QStringLiteral("SATZARTEN");
+const QString kNext = QStringLiteral("NEXTRECORD");
+const QString kPrior = QStringLiteral("PRIORRECORD");
+const QString kLocate = QStringLiteral("LOCATERECORD");
+const QString kMatchcode = QStringLiteral("MATCHCODE");
+const QString kFilter = QStringLiteral("FILTER");
+
+class NoControls {
+  public:
+    explicit NoControls(TDataSet& ds) : m_ds(ds) { m_ds.DisableControls(); }
+    ~NoControls() { m_ds.EnableControls(); }
+    NoControls(const NoControls&) = delete;
+    NoControls& operator=(const NoControls&) = delete;
+
+  private:
+    TDataSet& m_ds;
+};
+
+} // namespace
+
+void TsCustomTable::BuildConditions(const QString& orderText) {
+    QString order = orderText;
+    order.replace(u';', u',');
+    if (FUniDirectional) order.clear();
+    TFIBConditions& conds = FReadQuery->Conditions();
+    conds.CancelApply();
+    conds.Clear();
+    FSortKeys.clear();
+    TStringList items;
+    SplitQuoted(order, u',', items, false);
+    for (int i = 0; i < items.Count(); ++i) {
+        TStringList words;
+        SplitText(items[i], words, u' ', true);
+        if (words.Count() == 0 || words[0].isEmpty()) continue;
+        if (FieldDefs().IndexOf(words[0]) < 0) {
+            FSortKeys.clear();
+            break;
+        }
+        FSortKeys.push_back({words[0], words.Count() > 1 && words[1].toUpper().contains(u"DESC")});
+    }
+
+    QString next, prior, locate;
+    const size_t n = FSortKeys.size();
+    for (size_t i = 0; i < n; ++i) {
+        const QString& k = FSortKeys[i].Name;
+        const bool asc = !FSortKeys[i].Descending;
+        const bool last = i + 1 == n;
+        const auto s = [](const char16_t* t) { return QString::fromUtf16(t); };
+        QString nt = k + s(asc ? u" >  :P$O$" : u" <  :P$O$") + k;
+        QString pt = k + s(asc ? u" <  :P$O$" : u" >  :P$O$") + k;
+        // "At or after these values" in key order: only the last key may be equal.
+        QString lt = k +
+                     s(asc ? (last ? u" >=  :L$O$" : u" >  :L$O$")
+                           : (last ? u" <=  :L$O$" : u" <  :L$O$")) +
+                     k;
+        for (size_t j = i; j-- > 0;) {
+            const QString& e = FSortKeys[j].Name;
+            nt += QStringLiteral(" and ") + e + QStringLiteral(" =  :P$O$") + e;
+            pt += QStringLiteral(" and ") + e + QStringLiteral(" =  :P$O$") + e;
+            lt += QStringLiteral(" and ") + e + QStringLiteral(" =  :L$O$") + e;
+        }
+        const QString lead = i == 0 ? QStringLiteral("(") : QStringLiteral(" or (");
+        next += lead + nt + QStringLiteral(") ");
+        prior += lead + pt + QStringLiteral(") ");
+        locate += lead + lt + QStringLiteral(") ");
+    }
+
+    QStringList kinds;
+    for (const TParam& p : FSatzarten)
+        if (p.ParamType != ptResult) kinds << p.Name + QStringLiteral(" = :") + p.Name;
+    const QString satzarten = kinds.join(QStringLiteral(" and "));
+
+    if (!satzarten.isEmpty()) conds.AddCondition(kSatzarten, satzarten, true);
+    if (!next.isEmpty()) conds.AddCondition(kNext, next, false);
+    if (!prior.isEmpty()) conds.AddCondition(kPrior, prior, false);
+    if (!locate.isEmpty()) conds.AddCondition(kLocate, locate, false);
+    if (!FMatchcodeText.isEmpty() && !FMatchcodeKeyfields.isEmpty())
+        conds.AddCondition(kMatchcode, BuildMatchcodeCondition(), true);
+    // The filter outlives the rebuild: it restricts the table while Filtered is set.
+    if (!FFilter.isEmpty()) conds.AddCondition(kFilter, FFilter, FFiltered);
+}
+
+QString TsCustomTable::BuildOrderBy(bool reverse) const {
+    QStringList parts;
+    for (const TsSortKey& k : FSortKeys)
+        parts << (k.Descending != reverse ? k.Name + QStringLiteral(" desc") : k.Name);
+    return parts.join(QStringLiteral(", "));
+}
+
+Variant TsCustomTable::RecordValue(int index, const QString& fieldName) const {
+    if (index < 0 || index >= RecordStoreCount()) return QString();
+    const TField* f = FindField(fieldName);
+    if (!f) return QString();
+    const Variant& v = RecordAt(index).Values.at(static_cast<size_t>(f->Index()));
+    const bool null = v.isNullOrUnassigned();
+    switch (f->DataType()) {
+    case ftString:
+        return null ? QString() : v.toString().left(f->Size());
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+        return null ? 0 : v.toInt();
+    case ftBoolean:
+        return null ? false : v.toBool();
+    case ftFloat:
+    case ftCurrency:
+        return null ? 0.0 : v.toDouble();
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        return Variant::fromDateTime(null ? 0.0 : v.toDateTime());
+    default:
+        return QString();
+    }
+}
+
+bool TsCustomTable::KeyDiffers(int index) const {
+    for (const TsSortKey& k : FSortKeys)
+        if (RecordValue(index, k.Name) != RecordValue(index - 1, k.Name)) return true;
+    return false;
+}
+
+bool TsCustomTable::FindPagePosition(bool forward, int& position, int& skip) const {
+    const int n = RecordStoreCount();
+    position = 0;
+    skip = 0;
+    if (n == 0) return false;
+    if (forward) {
+        for (int i = n - 1; i >= 1; --i)
+            if (KeyDiffers(i)) {
+                position = i - 1;
+                skip = n - i;
+                return true;
+            }
+    } else {
+        for (int i = 1; i < n; ++i)
+            if (KeyDiffers(i)) {
+                position = i;
+                skip = i;
+                return true;
+            }
+    }
+    // Memory holds one key group. The rows beyond it are still found: from the edge record
+    // when that edge ends the group, or from the table's edge (position -1, no position
+    // condition) skipping the rows held when memory reaches it.
+    if (forward) {
+        if (FLastGroupWhole) {
+            position = n - 1;
+            return true;
+        }
+        if (FStartReached) {
+            position = -1;
+            skip = n;
+            return true;
+        }
+    } else {
+        if (FFirstGroupWhole) return true;
+        if (FEndReached) {
+            position = -1;
+            skip = n;
+            return true;
+        }
+    }
+    return n == 1;
+}
+
+void TsCustomTable::BindReadParams(int position, TsFetchMode mode) {
+    for (int i = 0; i < FReadQuery->ParamCount(); ++i) {
+        TFIBParam& p = FReadQuery->Params(i);
+        const QString& name = p.Name();
+        if (name.startsWith(u"P$O$")) {
+            p.setValue(RecordValue(position, name.mid(4)));
+        } else if (const TParam* s = FSatzarten.FindParam(name)) {
+            p.setValue(s->Value());
+        } else if (name.startsWith(u"L$O$")) {
+            // A reload starts at the first record in memory; a locate at the located values.
+            p.setValue(mode == TsFetchMode::Reload
+                           ? RecordValue(0, name.mid(4))
+                           : NamedItem(FLocateValues, name.mid(4), FLocateFields));
+        } else if (const TParam* q = FParams.FindParam(name)) {
+            p.setValue(q->Value());
+        }
+    }
+}
+
+void TsCustomTable::EmptyMemory() {
+    ClearStore();
+    FFirstGroupWhole = false;
+    FLastGroupWhole = false;
+}
+
+bool TsCustomTable::FetchPage(bool forward, bool reverse, TsFetchMode mode, bool positioned) {
+    if (FReadQuery->Open()) FReadQuery->Close();
+    if (FReadTransaction->Active()) FReadTransaction->Commit();
+    // From here on no cursor is open, whatever happens below.
+    FCursorDirection = TsCursorDirection::None;
+
+    TFIBConditions& conds = FReadQuery->Conditions();
+    conds.CancelApply();
+    for (const QString& name : {kLocate, kNext, kPrior})
+        if (TFIBCondition* c = conds.FindCondition(name)) c->Enabled = false;
+    if (TFIBCondition* c = conds.FindCondition(kFilter)) c->Enabled = FFiltered;
+
+    int position = 0, skip = 0;
+    if (mode == TsFetchMode::Locate || mode == TsFetchMode::Reload) {
+        conds.ByName(kLocate).Enabled = true;
+    } else if (positioned) {
+        if (!FindPagePosition(forward, position, skip)) return false;
+        if (position >= 0) conds.ByName(forward ? kNext : kPrior).Enabled = true;
+    }
+
+    QString text = FBaseSQL;
+    if (skip > 0 && FBaseSQL.left(6).compare(u"SELECT", Qt::CaseInsensitive) == 0) {
+        const qsizetype at = text.indexOf(u"Select ", 0, Qt::CaseInsensitive);
+        if (at >= 0) text.replace(at, 7, QStringLiteral("Select skip %1 ").arg(skip));
+    }
+    FReadQuery->setSQL(text);
+    if (!FSortKeys.empty()) FReadQuery->setOrderClause(BuildOrderBy(reverse));
+    conds.Apply();
+    if (!FReadTransaction->Active()) FReadTransaction->StartTransaction();
+    BindReadParams(position, mode);
+
+    ExecuteWithWaitCursor(*FReadQuery);
+    FCursorDirection = reverse ? TsCursorDirection::Backward : TsCursorDirection::Forward;
+    if (FReadQuery->Next()) {
+        if (mode == TsFetchMode::Reload) {
+            EmptyMemory();
+            FEndReached = false;
+            FStartReached = false;
+        }
+        const bool fresh = RecordStoreCount() == 0;
+        LoadRow(!reverse);
+        // A statement from a table end or from key values starts with a whole key group.
+        if (fresh) (reverse ? FLastGroupWhole : FFirstGroupWhole) = true;
+        return true;
+    }
+    FCursorDirection = TsCursorDirection::None;
+    FReadQuery->Close();
+    if (FReadTransaction->Active()) FReadTransaction->Commit();
+    return false;
+}
+
+void TsCustomTable::ReadFromStart() {
+    EmptyMemory();
+    FEndReached = false;
+    FStartReached = true;
+    FFirstGroupWhole = true;
+    if (!FetchPage(false, false, TsFetchMode::Page, false)) {
+        FEndReached = true;
+        FLastGroupWhole = true;
+    }
+}
+
+void TsCustomTable::FetchFirst() {
+    if (!FInPost) {
+        NoControls off(*this);
+        if (FBufferchunks > 0 || RecordStoreCount() == 0) ReadFromStart();
+    }
+    TkbmCustomMemTable::MoveToFirst();
+}
+
+void TsCustomTable::FetchLast() {
+    if (!FInPost) {
+        NoControls off(*this);
+        if (FSortKeys.empty() || FUniDirectional) {
+            WaitCursor wait(WaitCursor::SqlWait);
+            if (!FEndReached)
+                while (FetchNext()) {
+                }
+            FEndReached = true;
+            FStartReached = true;
+        } else if (!FEndReached) {
+            EmptyMemory();
+            FEndReached = true;
+            FStartReached = false;
+            if (!FetchPage(false, true, TsFetchMode::Page, false)) {
+                FStartReached = true;
+                FFirstGroupWhole = true;
+            }
+        }
+    }
+    TkbmCustomMemTable::MoveToLast();
+}
+
+bool TsCustomTable::FetchNext() {
+    if (!FReady) return false;
+    const int n = RecordStoreCount();
+    if (CurrentPosition() < n - 1) {
+        SetCurrentPosition(CurrentPosition() + 1);
+        return true;
+    }
+    if (FEndReached) return false;
+    SetCurrentPosition(n - 1);
+    if (FCursorDirection == TsCursorDirection::Forward) {
+        if (!FReadQuery->Next()) {
+            FEndReached = true;
+            FLastGroupWhole = true;
+            return false;
+        }
+        LoadRow(true);
+        TrimBuffer(true);
+        SetCurrentPosition(CurrentPosition() + 1);
+        return true;
+    }
+    if (!FetchPage(true, false, TsFetchMode::Page, true)) {
+        FEndReached = true;
+        FLastGroupWhole = true;
+        return false;
+    }
+    SetCurrentPosition(CurrentPosition() + 1);
+    return true;
+}
+
+bool TsCustomTable::FetchPrior() {
+    if (!FReady) return false;
+    if (CurrentPosition() > 0) {
+        SetCurrentPosition(CurrentPosition() - 1);
+        return true;
+    }
+    if (FStartReached || FUniDirectional) return false;
+    SetCurrentPosition(0);
+    if (FCursorDirection == TsCursorDirection::Backward) {
+        if (!FReadQuery->Next()) {
+            FStartReached = true;
+            FFirstGroupWhole = true;
+            return false;
+        }
+        LoadRow(false);
+        TrimBuffer(false);
+        return true;
+    }
+    if (!FetchPage(false, true, TsFetchMode::Page, true)) {
+        FStartReached = true;
+        FFirstGroupWhole = true;
+        return false;
+    }
+    return true;
+}
+
+void TsCustomTable::TrimBuffer(bool appended) {
+    if (!((FBufferchunks >= 0 && !FSortKeys.empty()) || FUniDirectional)) return;
+    const int least = 2 * BufferCount();
+    if (FBufferchunks < least) FBufferchunks = least;
+    const int n = RecordStoreCount();
+    if (n <= FBufferchunks) return;
+    int cut = -1;
+    if (appended) {
+        const int e = n - FBufferchunks;
+        for (int c = e; c >= std::max(e - 5, 1); --c)
+            if (FUniDirectional || KeyDiffers(c)) {
+                cut = c;
+                break;
+            }
+        if (cut < 0) return;
+        for (int k = 0; k < cut; ++k) {
+            DeleteRecordAt(0);
+            FStartReached = false;
+        }
+        FFirstGroupWhole = !FUniDirectional;
+    } else {
+        for (int c = FBufferchunks + 1; c <= std::min(FBufferchunks + 6, n - 1); ++c)
+            if (FUniDirectional || KeyDiffers(c)) {
+                cut = c;
+                break;
+            }
+        if (cut < 0) return;
+        for (int k = n - 1; k >= cut; --k) {
+            DeleteRecordAt(k);
+            FEndReached = false;
+        }
+        FLastGroupWhole = !FUniDirectional;
+    }
+}
+
+bool TsCustomTable::AtLastInMemory() const {
+    return CurrentPosition() >= RecordStoreCount() - 1;
+}
+
+void TsCustomTable::InternalRefresh() {
+    if (FInternalRefreshing) return;
+    NoControls off(*this);
+    if (FEndReached && AtLastInMemory())
+        FetchLast();
+    else if (FStartReached && CurrentPosition() <= 0)
+        FetchFirst();
+    else
+        RereadWindow();
+}
+
+void TsCustomTable::RereadWindow() {
+    // Without sort keys there is no position to read from: the table is read from the start.
+    if (FSortKeys.empty() || RecordStoreCount() == 0) {
+        ReadFromStart();
+        TkbmCustomMemTable::MoveToFirst();
+        return;
+    }
+    const int keep = std::max(CurrentPosition(), 0);
+    if (!FetchPage(false, false, TsFetchMode::Reload, true)) {
+        FEndReached = false;
+        FetchLast();
+        return;
+    }
+    // Read on so that the current record keeps its place in the window.
+    while (RecordStoreCount() <= keep) {
+        if (!FReadQuery->Next()) {
+            FEndReached = true;
+            FLastGroupWhole = true;
+            break;
+        }
+        LoadRow(true);
+    }
+    SetCurrentPosition(std::min(keep, RecordStoreCount() - 1));
+}
+
+void TsCustomTable::RestartFromFirst() {
+    CheckBrowseMode();
+    {
+        NoControls off(*this);
+        ReadFromStart();
+        TkbmCustomMemTable::MoveToFirst();
+        ClearBuffers();
+    }
+    RefreshBuffers();
+}
+
+bool TsCustomTable::HasFields(const QString& fieldNames) const {
+    if (!Active()) return true;
+    for (const QString& part : fieldNames.split(u';', Qt::SkipEmptyParts))
+        if (!part.trimmed().isEmpty() && !FindField(part.trimmed())) return false;
+    return true;
+}
+
+bool TsCustomTable::Locate(const QString& keyFields, const Variant& keyValues,
+                           TLocateOptions options) {
+    if (!Active()) {
+        FPendingLocateFields = keyFields;
+        FPendingLocateValues = keyValues;
+        FLocateOptions = options;
+        FOpenOption = poLocate;
+        Open();
+        return false;
+    }
+    if (!HasFields(keyFields)) {
+        First();
+        return false;
+    }
+    CheckBrowseMode();
+    bool found = false;
+    {
+        NoControls off(*this);
+        EmptyMemory();
+        FSortKeys.clear();
+        FLocateValues = keyValues;
+        FLocateFields = keyFields;
+        FLocateOptions = options;
+        BuildConditions(keyFields);
+        FStartReached = false;
+        FEndReached = false;
+        if (FetchPage(false, false, TsFetchMode::Locate, true)) {
+            found = !FSortKeys.empty();
+            for (size_t i = 0; i < FSortKeys.size() && found; ++i) {
+                const int col = FReadQuery->FieldIndex(FSortKeys[i].Name);
+                const Variant have = col < 0 ? Variant::Null() : FReadQuery->Fields(col).AsVariant();
+                const Variant want = ArrayItem(keyValues, static_cast<int>(i));
+                found = !have.isNullOrUnassigned() &&
+                        (have == want || have.toString() == want.toString());
+            }
+        } else {
+            FetchLast();
+        }
+        // The located record becomes the top row of the window.
+        TkbmCustomMemTable::MoveToFirst();
+        ClearBuffers();
+    }
+    RefreshBuffers();
+    DoAfterScroll();
+    return found;
+}
+
+} // namespace quandor
