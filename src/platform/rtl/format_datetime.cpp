@@ -140,7 +140,7 @@ void formatInto(QString& out, const QString& f, TDateTime value, const TFormatSe
         } else if (c == u':') {
             out += QString(len, fs.TimeSeparator);
         } else {
-            out += f.mid(i, len);
+            out += QStringView(f).mid(i, len);
         }
         // Minutes may follow hours with a separator in between ("hh:mm").
         if (isHour)

@@ -82,11 +82,10 @@ Picture parsePicture(const QString& f) {
     int firstIntZero = -1, lastFracZero = -1;
     qsizetype i = 0;
     const qsizetype n = f.size();
-    auto literal = [&](const QString& text) {
-        if (!p.items.empty() && p.items.back().kind == Tok::Literal)
-            p.items.back().text += text;
-        else
-            p.items.push_back({Tok::Literal, text});
+    auto literal = [&](QStringView text) {
+        if (p.items.empty() || p.items.back().kind != Tok::Literal)
+            p.items.push_back({Tok::Literal, QString()});
+        p.items.back().text += text;
     };
     while (i < n) {
         const QChar c = f[i];
@@ -127,7 +126,7 @@ Picture parsePicture(const QString& f) {
             p.scientific = true;
             p.items.push_back(item);
         } else {
-            literal(QString(c));
+            literal(QStringView(&c, 1));
             ++i;
         }
     }
