@@ -1,5 +1,6 @@
 #include "basis/basisdef.h"
 #include "basis/controls.h"
+#include "basis/helpers.h"
 #include "platform/rtl/format.h"
 #include "platform/ui/messagebox.h"
 
@@ -118,6 +119,23 @@ TEST(TBasisDef, DateTimeValues) {
     EXPECT_EQ(basis.GetValue(QStringLiteral("Tag")), QStringLiteral("09.03.2026"));
     basis.SetValue(QStringLiteral("Kaputt"), QStringLiteral("kein Datum"));
     EXPECT_EQ(basis.GetDateTime(QStringLiteral("Kaputt")), 0);
+}
+
+TEST(InheritsFromClassName, WalksTheClassChainBelowQObject) {
+    TsEditKunde edit;
+    TsTreeView tree;
+    const struct {
+        const QObject* control;
+        const char* name;
+        bool expected;
+    } cases[] = {
+        {&edit, "TsEditKunde", true}, {&edit, "tsedit", true},     {&edit, "QLineEdit", true},
+        {&edit, "QWidget", true},     {&edit, "QObject", false},   {&edit, "TsTreeView", false},
+        {&edit, "quandor", false},    {&tree, "TsTreeView", true}, {&tree, "QTreeWidget", true},
+        {&tree, "TsEdit", false},     {nullptr, "TsEdit", false},  {&edit, "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InheritsFromClassName(c.control, QLatin1String(c.name)), c.expected) << c.name;
 }
 
 TEST(ProgNameOf, RemovesEveryOccurrenceOfTheExtension) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <cctype>
 #include <gtest/gtest.h>
 
 using namespace quandor;
@@ -91,7 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"Vista", nt(6, 0, 1, 0), 0, 0, 0},
         VersionCase{"Server 2008", nt(6, 0, 3, 0), 0, 4, 0},
         VersionCase{"product type 4", nt(5, 0, 4, 0), 6, 0, 0},
-        VersionCase{"Linux", plain(PlatformLinux, 6, 1), 0, 0, 0}));
+        VersionCase{"Linux", plain(PlatformLinux, 6, 1), 0, 0, 0}),
+    [](const ::testing::TestParamInfo<VersionCase>& info) {
+        std::string name = info.param.system;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.system;
+}
 
 TEST(Classification, FieldsCopiedAndExtendedOnlyParts) {
     TOsVersionRecord r = nt(6, 1, 1, suiteTerminal | suiteBackOffice);

@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace quandor;
 
@@ -64,7 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"?_JNOAWIL",
                  QMessageBox::Question,
                  {mrOk, mrCancel, mrRetry, mrIgnore, mrYes, mrNo, mrAll},
-                 mrYes}));
+                 mrYes}),
+    [](const ::testing::TestParamInfo<CodeCase>& info) {
+        std::string name = "n" + std::to_string(info.index) + "_";
+        for (const char* p = info.param.code; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << '"' << c.code << '"';
+}
 
 TEST(CodedBoxText, FormatsArgumentsIntoMessage) {
     auto box = BuildCodedMessageBox(QStringLiteral("*O"), u"K", u"Datei %s hat %d Zeilen (100%%)",
