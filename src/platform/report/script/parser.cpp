@@ -22,6 +22,9 @@ class Parser {
 
     ExprPtr wholeExpression() {
         ExprPtr e = expression();
+        // report files carry memo expressions written like statements: "[SUM(x, Band, 1);]"
+        while (accept(Tok::Semicolon)) {
+        }
         if (m_tok.kind != Tok::End) error(QStringLiteral("Unerwartetes %1").arg(describe(m_tok)));
         return e;
     }

@@ -217,6 +217,7 @@ TEST_F(ScriptExpressionTest, MemoTextsWithInlineFormats) {
          u"Kunde: Müller GmbH\r\n[x]"},
         {u"[Copy('a]b', 1, 3)] [Line#]", u"a]b 4"},
         {u"kein Ausdruck", u"kein Ausdruck"},
+        {u"[Page#;]", u"3"},
         {u"", u""},
     };
     for (const auto& c : cases) {
