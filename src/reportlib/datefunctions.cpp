@@ -43,17 +43,17 @@ TDateOrder DateOrder(const QString& dateFormat) {
     for (QChar c : dateFormat) {
         switch (c.toUpper().unicode()) {
         case u'D':
-            return TDateOrder::DayMonthYear;
+            return TDateOrder::DMY;
         case u'M':
-            return TDateOrder::MonthDayYear;
+            return TDateOrder::MDY;
         case u'Y':
         case u'E':
-            return TDateOrder::YearMonthDay;
+            return TDateOrder::YMD;
         default:
             break;
         }
     }
-    return TDateOrder::MonthDayYear;
+    return TDateOrder::MDY;
 }
 
 TDateTime ParseDateTimeText(const QString& s) {
@@ -61,9 +61,9 @@ TDateTime ParseDateTimeText(const QString& s) {
     const TFormatSettings& fs = FormatSettings();
     TDateOrder order = DateOrder(fs.ShortDateFormat);
     if (s.size() > 4 && s[4] == fs.DateSeparator && LeadingInt(s.left(4)) >= 1000)
-        order = TDateOrder::YearMonthDay;
+        order = TDateOrder::YMD;
     else if (fs.DateSeparator == u'.' || s.contains(u'.'))
-        order = TDateOrder::DayMonthYear;
+        order = TDateOrder::DMY;
 
     // Digits collect into groups; separators, the end of the text and the blank after the
     // year close a group. Everything else is skipped.
@@ -83,8 +83,8 @@ TDateTime ParseDateTimeText(const QString& s) {
     const QString* day = &groups[0];
     const QString* month = &groups[1];
     const QString* year = &groups[2];
-    if (order == TDateOrder::MonthDayYear) std::swap(day, month);
-    if (order == TDateOrder::YearMonthDay) {
+    if (order == TDateOrder::MDY) std::swap(day, month);
+    if (order == TDateOrder::YMD) {
         year = &groups[0];
         day = &groups[2];
     }

@@ -8,7 +8,7 @@ namespace quandor {
 
 class TStringList;
 
-enum class TDateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
+enum class TDateOrder { MDY, DMY, YMD }; // month-day-year, day-month-year, year-month-day
 
 // The first of D, M, Y or E in a date format decides; none of them means month-day-year.
 TDateOrder DateOrder(const QString& dateFormat);

@@ -206,11 +206,11 @@ QString dateMask(int n, const QString& value) {
     const QString ds = fs.DateSeparator, ts = fs.TimeSeparator;
     auto date = [&](const QString& year) {
         switch (DateOrder(fs.ShortDateFormat)) {
-        case TDateOrder::DayMonthYear:
+        case TDateOrder::DMY:
             return two(d) + ds + two(m) + ds + year;
-        case TDateOrder::MonthDayYear:
+        case TDateOrder::MDY:
             return two(m) + ds + two(d) + ds + year;
-        case TDateOrder::YearMonthDay:
+        case TDateOrder::YMD:
             break;
         }
         return year + ds + two(m) + ds + two(d);

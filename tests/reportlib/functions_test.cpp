@@ -131,12 +131,12 @@ TEST(LeadingFloat, ReadsThePointAndOneComma) {
 }
 
 TEST(DateOrder, FirstLetterDecides) {
-    EXPECT_EQ(DateOrder(u"dd.mm.yyyy"_qs), TDateOrder::DayMonthYear);
-    EXPECT_EQ(DateOrder(u"M/d/yyyy"_qs), TDateOrder::MonthDayYear);
-    EXPECT_EQ(DateOrder(u"yyyy-MM-dd"_qs), TDateOrder::YearMonthDay);
-    EXPECT_EQ(DateOrder(u"ee/mm/dd"_qs), TDateOrder::YearMonthDay);
-    EXPECT_EQ(DateOrder(u"hh:nn"_qs), TDateOrder::MonthDayYear);
-    EXPECT_EQ(DateOrder(u""_qs), TDateOrder::MonthDayYear);
+    EXPECT_EQ(DateOrder(u"dd.mm.yyyy"_qs), TDateOrder::DMY);
+    EXPECT_EQ(DateOrder(u"M/d/yyyy"_qs), TDateOrder::MDY);
+    EXPECT_EQ(DateOrder(u"yyyy-MM-dd"_qs), TDateOrder::YMD);
+    EXPECT_EQ(DateOrder(u"ee/mm/dd"_qs), TDateOrder::YMD);
+    EXPECT_EQ(DateOrder(u"hh:nn"_qs), TDateOrder::MDY);
+    EXPECT_EQ(DateOrder(u""_qs), TDateOrder::MDY);
 }
 
 TEST(ParseTimeText, ReadsHoursFromOneToTwentyThree) {
