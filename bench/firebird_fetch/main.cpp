@@ -42,6 +42,20 @@ int main(int argc, char** argv) {
         const double first20DescMs = t.nsecsElapsed() / 1e6;
         q.Close();
 
+        // the same without the descending index: the whole table is sorted first
+        q.FreeHandle();
+        tr.Commit();
+        db.ExecuteImmediate(QStringLiteral("drop index KUNDEN_NR_DESC"));
+        tr.StartTransaction();
+        q.setSQL(QStringLiteral("Select * from KUNDEN order by NR desc"));
+        q.Prepare();
+        t.restart();
+        q.ExecQuery();
+        for (int i = 1; i < 20 && !q.Eof(); ++i)
+            q.Next();
+        const double first20DescNoIndexMs = t.nsecsElapsed() / 1e6;
+        q.Close();
+
         q.setSQL(QStringLiteral("Select * from KUNDEN order by NR"));
         q.Prepare();
         t.restart();
@@ -62,6 +76,7 @@ int main(int argc, char** argv) {
         std::printf("customers: %d\n", customers);
         std::printf("fill_seconds: %.1f (target < 60)\n", fillSeconds);
         std::printf("first_20_desc_ms: %.2f\n", first20DescMs);
+        std::printf("first_20_desc_without_index_ms: %.1f\n", first20DescNoIndexMs);
         std::printf("rows_per_second: %.0f\n", rows / secs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_firebird_fetch: %s\n", e.what());
