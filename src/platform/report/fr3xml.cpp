@@ -7,6 +7,14 @@
 
 namespace quandor {
 
+namespace {
+// memchr over [p, end); nullptr when absent or the range is empty.
+inline const char* findChar(const char* p, const char* end, char c) {
+    if (p >= end) return nullptr;
+    return static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
+}
+} // namespace
+
 // ---------------------------------------------------------------- attributes and items
 
 int TfrxXMLAttributes::indexOf(const QString& name) const {
@@ -258,8 +266,7 @@ template <typename F> const char* scanAttributes(const char* p, const char* end,
             ++p;
         if (p >= end || (*p != '"' && *p != '\'')) return nullptr;
         const char quote = *p++;
-        const char* valueEnd =
-            static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(end - p)));
+        const char* valueEnd = findChar(p, end, quote);
         if (!valueEnd) return nullptr;
         if (!f(nameBegin, nameEnd, p, valueEnd)) return nullptr;
         p = valueEnd + 1;
@@ -406,8 +413,7 @@ void TfrxXMLDocument::LoadFromBytes(const QByteArray& data, const QString& fileN
     for (;;) {
         if (p >= end) fail(fileName, data, p - begin, QStringLiteral("unerwartetes Dateiende"));
         if (*p != '<') {
-            const char* lt =
-                static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+            const char* lt = findChar(p, end, '<');
             const char* textEnd = lt ? lt : end;
             const char* q = p;
             while (q < textEnd && isSpace(*q))
@@ -425,8 +431,7 @@ void TfrxXMLDocument::LoadFromBytes(const QByteArray& data, const QString& fileN
             const char* ne = nb;
             while (ne < end && *ne != '>' && !isSpace(*ne))
                 ++ne;
-            const char* gt =
-                static_cast<const char*>(std::memchr(ne, '>', static_cast<size_t>(end - ne)));
+            const char* gt = findChar(ne, end, '>');
             if (!gt) fail(fileName, data, p - begin, QStringLiteral("unerwartetes Dateiende"));
             if (stack.back()->name() != QString::fromUtf8(nb, ne - nb))
                 fail(fileName, data, p - begin,
@@ -499,8 +504,7 @@ void TfrxXMLDocument::LoadFromBytes(const QByteArray& data, const QString& fileN
                         ++q;
                     if (q >= end || (*q != '"' && *q != '\'')) return nullptr;
                     const char quote = *q++;
-                    const char* ve = static_cast<const char*>(
-                        std::memchr(q, quote, static_cast<size_t>(end - q)));
+                    const char* ve = findChar(q, end, quote);
                     if (!ve) {
                         q = end;
                         return q;

@@ -54,6 +54,7 @@ class TfrxXMLItem {
     const QString& name() const { return m_name; }
     void setName(const QString& name) { m_name = name; }
     TfrxXMLAttributes& attributes() { return m_attributes; }
+    QString& mutableText() { return m_text; }
     const TfrxXMLAttributes& attributes() const { return m_attributes; }
     QString prop(const QString& name) const { return m_attributes.value(name); }
     // Character data inside the element (report files normally have none).

@@ -20,7 +20,17 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-std::unique_ptr<TfrxComponent> build(const TfrxXMLItem& item) {
+std::unique_ptr<TfrxXMLItem> copyItem(const TfrxXMLItem& item) {
+    auto c = std::make_unique<TfrxXMLItem>(item.name());
+    c->attributes() = item.attributes();
+    c->setText(item.text());
+    for (int i = 0; i < item.count(); ++i)
+        c->add(copyItem(*item.item(i)));
+    return c;
+}
+
+// Moves the item's contents into a new component tree.
+std::unique_ptr<TfrxComponent> build(TfrxXMLItem& item) {
     auto c = TfrxClassRegistry::instance().create(item.name());
     c->attributes() = item.attributes();
     c->setText(item.text());
@@ -243,7 +253,7 @@ bool TfrxReport::LoadFromFile(const QString& fileName) {
     try {
         TfrxXMLDocument doc;
         doc.LoadFromFile(fileName);
-        LoadFromDocument(doc, fileName);
+        LoadFromDocument(std::move(doc), fileName);
     } catch (...) {
         resetState();
         throw;
@@ -253,15 +263,28 @@ bool TfrxReport::LoadFromFile(const QString& fileName) {
 
 void TfrxReport::LoadFromDocument(const TfrxXMLDocument& document, const QString& fileName) {
     resetState();
-    const TfrxXMLItem* root = document.root();
-    if (!root)
+    if (!document.root())
         throw EReportError(QStringLiteral("Die Datei '%1' enthält keinen Report.").arg(fileName));
+    auto copy = copyItem(*document.root());
+    load(*copy, document, fileName);
+}
+
+void TfrxReport::LoadFromDocument(TfrxXMLDocument&& document, const QString& fileName) {
+    resetState();
+    if (!document.root())
+        throw EReportError(QStringLiteral("Die Datei '%1' enthält keinen Report.").arg(fileName));
+    load(*document.root(), document, fileName);
+}
+
+void TfrxReport::load(TfrxXMLItem& rootItem, const TfrxXMLDocument& document,
+                      const QString& fileName) {
+    TfrxXMLItem* root = &rootItem;
     m_warnings = document.warnings();
     m_lineEnd = document.lineEnd();
     m_standalone = document.standalone();
     m_inheritedForm = root->name() == kInherited;
-    attributes() = root->attributes();
-    setText(root->text());
+    attributes() = std::move(root->attributes());
+    setText(std::move(root->mutableText()));
     loadLists(*root);
     loadPropertyStream();
 
@@ -283,7 +306,7 @@ void TfrxReport::LoadFromDocument(const TfrxXMLDocument& document, const QString
     if (m_inheritedForm) resolveParent(fileName);
 }
 
-void TfrxReport::loadLists(const TfrxXMLItem& root) {
+void TfrxReport::loadLists(TfrxXMLItem& root) {
     auto readItems = [](const TfrxXMLItem& list, std::vector<TfrxListItem>& out) {
         for (int k = 0; k < list.count(); ++k) {
             TfrxListItem item;
@@ -292,7 +315,7 @@ void TfrxReport::loadLists(const TfrxXMLItem& root) {
         }
     };
     for (int i = 0; i < root.count(); ++i) {
-        const TfrxXMLItem& item = *root.item(i);
+        TfrxXMLItem& item = *root.item(i);
         if (item.name() == kDatasets && !m_dataSetsNode) {
             readItems(item, m_dataSets.items());
             m_dataSetsNode = insertChild(std::make_unique<TfrxComponent>(kDatasets));

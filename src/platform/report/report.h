@@ -25,6 +25,8 @@ class TfrxReport : public TfrxComponent {
     void SaveToFile(const QString& fileName);
 
     void LoadFromDocument(const TfrxXMLDocument& document, const QString& fileName = QString());
+    // The same, taking the document's contents instead of copying them (large files).
+    void LoadFromDocument(TfrxXMLDocument&& document, const QString& fileName = QString());
     TfrxXMLDocument SaveToDocument() const;
 
     const QString& FileName() const { return m_fileName; }
@@ -78,7 +80,8 @@ class TfrxReport : public TfrxComponent {
 
   private:
     void resetState();
-    void loadLists(const TfrxXMLItem& root);
+    void load(TfrxXMLItem& root, const TfrxXMLDocument& document, const QString& fileName);
+    void loadLists(TfrxXMLItem& root);
     void loadPropertyStream();
     void resolveParent(const QString& fileName);
     void mergeWithParent();
