@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QColor>
+#include <QStringList>
+#include <QTableView>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quandor {
+
+class TDataSource;
+class TDataSet;
+class TField;
+
+enum class TSortMarker { None, Up, Down };
+
+// One grid column bound to a dataset field by name.
+struct TColumnEh {
+    QString FieldName;
+    QString Title; // empty: the field's display name
+    int Width = 64;
+    Qt::Alignment Alignment; // empty: numbers right, everything else left
+    Qt::Alignment TitleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QString DisplayFormat; // number picture ("#,##0") for numeric fields
+    bool ReadOnly = true;
+    QColor Color; // invalid: the grid's own background
+    QStringList PickList;
+    TSortMarker SortMarker = TSortMarker::None;
+};
+
+// Cell under a point in the classic grid numbering: column 0 is the indicator, row 0 the
+// titles, data columns and rows count from 1; -1 outside the grid.
+struct TGridCoord {
+    int X = -1;
+    int Y = -1;
+};
+
+// A read-only grid over a data source. It keeps every record of the dataset in the
+// dataset's record buffers (one buffer per row), so it shows exactly what the dataset shows
+// (filter, sort) and reads rows without moving the dataset's cursor. Meant for the
+// in-memory tables of the program, which hold hundreds of rows, not millions.
+class TDBGridEh : public QTableView {
+    Q_OBJECT
+  public:
+    explicit TDBGridEh(QWidget* parent = nullptr);
+    ~TDBGridEh() override;
+
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* source);
+
+    TColumnEh& AddColumn(const QString& fieldName, const QString& title = QString(),
+                         int width = 64);
+    int ColumnCount() const { return static_cast<int>(m_columns.size()); }
+    TColumnEh& Columns(int index) { return m_columns.at(static_cast<size_t>(index)); }
+    const TColumnEh& Columns(int index) const { return m_columns.at(static_cast<size_t>(index)); }
+    // Applies changed column properties (titles, widths, markers, formats).
+    void ColumnsChanged();
+    void SetSortMarker(int column, TSortMarker marker);
+
+    // What the grid shows.
+    int RowCount() const;
+    int CurrentRow() const; // -1 without a current record
+    QString CellText(int row, int column) const;
+    QRect CellRect(int row, int column) const; // in viewport coordinates
+    QRect TitleRect(int column) const;         // in header coordinates
+    TGridCoord MouseCoord(const QPoint& gridPos) const;
+
+    std::function<void(TDBGridEh& grid, int column)> OnTitleClick;
+    std::function<void(TDBGridEh& grid)> OnDblClick;
+
+  protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+  private:
+    class Link;
+    class Model;
+    class Header;
+    friend class Link;
+    friend class Model;
+
+    void refresh();
+    void syncCurrent();
+    void recordChanged();
+    void currentRowChanged(int row);
+    QString displayText(const TField& field, const TColumnEh& column) const;
+    TField* fieldOf(int column) const;
+
+    std::vector<TColumnEh> m_columns;
+    std::unique_ptr<Link> m_link;
+    Model* m_model = nullptr;
+    Header* m_header = nullptr;
+    int m_rows = 0;
+    bool m_refreshing = false;
+    bool m_again = false;
+    bool m_syncing = false;
+};
+
+} // namespace quandor
