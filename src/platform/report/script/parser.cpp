@@ -1,5 +1,6 @@
 #include "platform/report/script/lexer.h"
 #include "platform/report/script/nodes.h"
+#include <optional>
 
 namespace quandor::script {
 
@@ -79,8 +80,7 @@ class Parser {
 
     // expressions
     ExprPtr expression();
-    ExprPtr simpleExpression();
-    ExprPtr term();
+    ExprPtr binaryLevel(int level);
     ExprPtr factor();
     ExprPtr primary();
     ExprPtr postfix(ExprPtr base);
@@ -118,114 +118,85 @@ class DepthGuard {
     int& m_depth;
 };
 
+// Binary operators by precedence level, loosest first; factor() is the level below the last.
+constexpr int kOperatorLevels = 3;
+
+std::optional<BinOp> binaryOperator(int level, Tok kind) {
+    switch (level) {
+    case 0:
+        switch (kind) {
+        case Tok::Eq:
+            return BinOp::Eq;
+        case Tok::NotEq:
+            return BinOp::NotEq;
+        case Tok::Less:
+            return BinOp::Less;
+        case Tok::Greater:
+            return BinOp::Greater;
+        case Tok::LessEq:
+            return BinOp::LessEq;
+        case Tok::GreaterEq:
+            return BinOp::GreaterEq;
+        case Tok::KwIn:
+            return BinOp::In;
+        default:
+            return std::nullopt;
+        }
+    case 1:
+        switch (kind) {
+        case Tok::Plus:
+            return BinOp::Add;
+        case Tok::Minus:
+            return BinOp::Sub;
+        case Tok::KwOr:
+            return BinOp::Or;
+        case Tok::KwXor:
+            return BinOp::Xor;
+        default:
+            return std::nullopt;
+        }
+    default:
+        switch (kind) {
+        case Tok::Star:
+            return BinOp::Mul;
+        case Tok::Slash:
+            return BinOp::Div;
+        case Tok::KwDiv:
+            return BinOp::IntDiv;
+        case Tok::KwMod:
+            return BinOp::Mod;
+        case Tok::KwAnd:
+            return BinOp::And;
+        case Tok::KwShl:
+            return BinOp::Shl;
+        case Tok::KwShr:
+            return BinOp::Shr;
+        default:
+            return std::nullopt;
+        }
+    }
+}
+
 ExprPtr Parser::expression() {
     DepthGuard guard(m_depth, m_tok);
-    ExprPtr left = simpleExpression();
-    for (int chain = 0;; ++chain) {
-        if (chain > kMaxChain) error(QStringLiteral("Ausdruck zu lang"));
-        BinOp op;
-        switch (m_tok.kind) {
-        case Tok::Eq:
-            op = BinOp::Eq;
-            break;
-        case Tok::NotEq:
-            op = BinOp::NotEq;
-            break;
-        case Tok::Less:
-            op = BinOp::Less;
-            break;
-        case Tok::Greater:
-            op = BinOp::Greater;
-            break;
-        case Tok::LessEq:
-            op = BinOp::LessEq;
-            break;
-        case Tok::GreaterEq:
-            op = BinOp::GreaterEq;
-            break;
-        case Tok::KwIn:
-            op = BinOp::In;
-            break;
-        default:
-            return left;
-        }
-        const Token at = m_tok;
-        advance();
-        auto b = make<BinaryExpr>(at);
-        b->op = op;
-        b->left = left;
-        b->right = simpleExpression();
-        left = b;
-    }
+    return binaryLevel(0);
 }
 
-ExprPtr Parser::simpleExpression() {
-    ExprPtr left = term();
+// Left-associative chain of one precedence level; long chains are bounded so that the
+// evaluator's recursion over the tree stays shallow enough.
+ExprPtr Parser::binaryLevel(int level) {
+    auto operand = [&] { return level + 1 < kOperatorLevels ? binaryLevel(level + 1) : factor(); };
+    ExprPtr left = operand();
     for (int chain = 0;; ++chain) {
         if (chain > kMaxChain) error(QStringLiteral("Ausdruck zu lang"));
-        BinOp op;
-        switch (m_tok.kind) {
-        case Tok::Plus:
-            op = BinOp::Add;
-            break;
-        case Tok::Minus:
-            op = BinOp::Sub;
-            break;
-        case Tok::KwOr:
-            op = BinOp::Or;
-            break;
-        case Tok::KwXor:
-            op = BinOp::Xor;
-            break;
-        default:
-            return left;
-        }
+        const std::optional<BinOp> op = binaryOperator(level, m_tok.kind);
+        if (!op) return left;
         const Token at = m_tok;
         advance();
         auto b = make<BinaryExpr>(at);
-        b->op = op;
+        b->op = *op;
         b->left = left;
-        b->right = term();
-        left = b;
-    }
-}
-
-ExprPtr Parser::term() {
-    ExprPtr left = factor();
-    for (int chain = 0;; ++chain) {
-        if (chain > kMaxChain) error(QStringLiteral("Ausdruck zu lang"));
-        BinOp op;
-        switch (m_tok.kind) {
-        case Tok::Star:
-            op = BinOp::Mul;
-            break;
-        case Tok::Slash:
-            op = BinOp::Div;
-            break;
-        case Tok::KwDiv:
-            op = BinOp::IntDiv;
-            break;
-        case Tok::KwMod:
-            op = BinOp::Mod;
-            break;
-        case Tok::KwAnd:
-            op = BinOp::And;
-            break;
-        case Tok::KwShl:
-            op = BinOp::Shl;
-            break;
-        case Tok::KwShr:
-            op = BinOp::Shr;
-            break;
-        default:
-            return left;
-        }
-        const Token at = m_tok;
-        advance();
-        auto b = make<BinaryExpr>(at);
-        b->op = op;
-        b->left = left;
-        b->right = factor();
+        b->right = operand();
         left = b;
     }
 }
