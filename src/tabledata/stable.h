@@ -146,6 +146,20 @@ class TsCustomTable : public TkbmCustomMemTable {
     void BuildWriteStatements();
     QString BuildRowCondition() const;
 
+    // ---- writing, locks, numbering, direct statements, lookup
+    bool IsKeyField(const QString& fieldName) const;
+    void BindWriteParams();
+    QString LockReference() const { return FLockReference; }
+    bool LockRecord(const QString& datei, const QString& referenz);
+    bool ReleaseLock(const QString& datei, const QString& referenz);
+    bool InsertNewRecord(const QString& keyField, QString& value);
+    // The first row of a select as a named row, else the empty text.
+    void RunStatement(const QString& statement, const QString& paramNames, Variant& result,
+                      const Variant& values);
+    Variant Lookup(const QString& keyFields, const Variant& keyValues,
+                   const QString& resultFields) override;
+    Variant ConvertKeyValue(const QString& fieldName, const Variant& value) const;
+
   protected:
     // Runs a statement with the SQL-wait cursor shown, restoring the previous cursor also
     // when it fails.
@@ -172,6 +186,14 @@ class TsCustomTable : public TkbmCustomMemTable {
     bool MoveToPrior(bool) override { return FetchPrior(); }
     void MasterChanged(TDataLink* sender) override;
     void MasterDisabled(TDataLink*) override {}
+    void InternalPost() override;
+    void InternalDelete() override;
+    void DoBeforeInsert() override;
+    void DoBeforeEdit() override;
+    void DoBeforeDelete() override;
+    void DoAfterPost() override;
+    void DoAfterCancel() override;
+    void DoAfterInsert() override;
 
   private:
     void AfterOpenSteps();
@@ -182,6 +204,9 @@ class TsCustomTable : public TkbmCustomMemTable {
     void ReadFromStart();
     // Re-reads from the first row after the conditions changed and shows it.
     void RestartFromFirst();
+    void CheckKeyRow();
+    QString PostStatement() const;
+    void ReleaseHeldLock();
 
     TpFIBDatabase* FDatabase = nullptr;
     std::unique_ptr<TpFIBTransaction> FReadTransaction;
@@ -203,6 +228,7 @@ class TsCustomTable : public TkbmCustomMemTable {
     QString FPendingLocateFields;
     Variant FPendingLocateValues;
     QString FLockReference;
+    bool FLockHeld = false; // a lock taken by this table and not yet given back
     bool FReady = false;
     bool FEndReached = false;
     bool FStartReached = false;
