@@ -481,44 +481,18 @@ void TfrxXMLDocument::LoadFromBytes(const QByteArray& data, const QString& fileN
             fail(fileName, data, p - begin,
                  QStringLiteral("das Wurzelelement <%1> ist kein Report").arg(item->name()));
         TfrxXMLAttributes& attrs = item->attributes();
-        const char* stop = nullptr;
-        bool badRef = false;
-        {
-            const char* q = ne;
-            stop = [&]() -> const char* {
-                for (;;) {
-                    while (q < end && isSpace(*q))
-                        ++q;
-                    if (q >= end || *q == '>' || *q == '/') return q;
-                    const char* an = q;
-                    while (q < end && !isSpace(*q) && *q != '=' && *q != '>' && *q != '/' &&
-                           *q != '<')
-                        ++q;
-                    if (q == an) return nullptr;
-                    const char* ae = q;
-                    while (q < end && isSpace(*q))
-                        ++q;
-                    if (q >= end || *q != '=') return nullptr;
-                    ++q;
-                    while (q < end && isSpace(*q))
-                        ++q;
-                    if (q >= end || (*q != '"' && *q != '\'')) return nullptr;
-                    const char quote = *q++;
-                    const char* ve = findChar(q, end, quote);
-                    if (!ve) {
-                        q = end;
-                        return q;
-                    }
-                    if (!fr3::decodeValue(q, ve, codePage, value)) {
-                        badRef = true;
-                        return q;
-                    }
-                    attrs.append(QString::fromUtf8(an, ae - an), value);
-                    q = ve + 1;
+        const char* badRef = nullptr;
+        const char* stop = fr3::scanAttributes(
+            ne, end, [&](const char* nb, const char* nameEnd, const char* vb, const char* ve) {
+                if (!fr3::decodeValue(vb, ve, codePage, value)) {
+                    badRef = vb;
+                    return false;
                 }
-            }();
-        }
-        if (badRef) fail(fileName, data, stop - begin, QStringLiteral("ungültiger Zeichenverweis"));
+                attrs.append(QString::fromUtf8(nb, nameEnd - nb), value);
+                return true;
+            });
+        if (badRef)
+            fail(fileName, data, badRef - begin, QStringLiteral("ungültiger Zeichenverweis"));
         if (!stop) fail(fileName, data, p - begin, QStringLiteral("fehlerhafte Attribute"));
         if (stop >= end) fail(fileName, data, p - begin, QStringLiteral("unerwartetes Dateiende"));
         bool empty = false;
