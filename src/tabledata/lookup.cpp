@@ -69,7 +69,8 @@ Variant TsCustomTable::Lookup(const QString& keyFields, const Variant& keyValues
     }
     if (FTablename.isEmpty() || FKeyFields.isEmpty()) {
         if (FShowMessages)
-            CodedMessageDialog(QStringLiteral("!O"), BasisDef().GetValue(QStringLiteral("ProgTitle")),
+            CodedMessageDialog(QStringLiteral("!O"),
+                               BasisDef().GetValue(QStringLiteral("ProgTitle")),
                                QStringLiteral("Kein Lookup möglich !"));
         return Variant(false);
     }

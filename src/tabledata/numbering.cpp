@@ -42,7 +42,8 @@ bool TsCustomTable::InsertNewRecord(const QString& keyField, QString& value) {
     const QString title = BasisDef().GetValue(QStringLiteral("ProgTitle"));
     if (!FWriteOption || !FInsertOption) {
         if (FShowMessages)
-            CodedMessageDialog(QStringLiteral("!O"), title, QStringLiteral("Kein Neuanlage möglich !"));
+            CodedMessageDialog(QStringLiteral("!O"), title,
+                               QStringLiteral("Kein Neuanlage möglich !"));
         return false;
     }
     if (FShowMessages && CodedMessageDialog(QStringLiteral("?JN"), title,

@@ -60,10 +60,10 @@ void TsCustomTable::BuildConditions(const QString& orderText) {
         QString nt = k + s(asc ? u" >  :P$O$" : u" <  :P$O$") + k;
         QString pt = k + s(asc ? u" <  :P$O$" : u" >  :P$O$") + k;
         // "At or after these values" in key order: only the last key may be equal.
-        QString lt = k +
-                     s(asc ? (last ? u" >=  :L$O$" : u" >  :L$O$")
-                           : (last ? u" <=  :L$O$" : u" <  :L$O$")) +
-                     k;
+        QString lt =
+            k +
+            s(asc ? (last ? u" >=  :L$O$" : u" >  :L$O$") : (last ? u" <=  :L$O$" : u" <  :L$O$")) +
+            k;
         for (size_t j = i; j-- > 0;) {
             const QString& e = FSortKeys[j].Name;
             nt += QStringLiteral(" and ") + e + QStringLiteral(" =  :P$O$") + e;
@@ -405,22 +405,44 @@ void TsCustomTable::RereadWindow() {
         TkbmCustomMemTable::MoveToFirst();
         return;
     }
-    const int keep = std::max(CurrentPosition(), 0);
+    const int keep = std::clamp(CurrentPosition(), 0, RecordStoreCount() - 1);
+    const std::vector<Variant> current = RecordAt(keep).Values;
+    std::vector<Variant> currentKeys;
+    for (const TsSortKey& k : FSortKeys)
+        currentKeys.push_back(RecordValue(keep, k.Name));
     if (!FetchPage(false, false, TsFetchMode::Reload, true)) {
         FEndReached = false;
         FetchLast();
         return;
     }
-    // Read on so that the current record keeps its place in the window.
-    while (RecordStoreCount() <= keep) {
-        if (!FReadQuery->Next()) {
-            FEndReached = true;
-            FLastGroupWhole = true;
+    // Find the current record again: rows of one key group may come in another order than
+    // they had in memory, and the group may begin before the first record that was held.
+    const auto sameKeys = [&](int i) {
+        for (size_t k = 0; k < FSortKeys.size(); ++k)
+            if (RecordValue(i, FSortKeys[k].Name) != currentKeys[k]) return false;
+        return true;
+    };
+    const int limit = keep + std::max(FBufferchunks, 20) + 64;
+    int found = -1, firstSame = -1;
+    for (int i = 0; i <= limit; ++i) {
+        if (i >= RecordStoreCount()) {
+            if (!FReadQuery->Next()) {
+                FEndReached = true;
+                FLastGroupWhole = true;
+                break;
+            }
+            LoadRow(true);
+        }
+        if (RecordAt(i).Values == current) {
+            found = i;
             break;
         }
-        LoadRow(true);
+        const bool same = sameKeys(i);
+        if (same && firstSame < 0) firstSame = i;
+        if (!same && firstSame >= 0) break; // past the group: the record changed
     }
-    SetCurrentPosition(std::min(keep, RecordStoreCount() - 1));
+    if (found < 0) found = firstSame >= 0 ? firstSame : keep;
+    SetCurrentPosition(std::min(found, RecordStoreCount() - 1));
 }
 
 void TsCustomTable::RestartFromFirst() {
@@ -471,7 +493,8 @@ bool TsCustomTable::Locate(const QString& keyFields, const Variant& keyValues,
             found = !FSortKeys.empty();
             for (size_t i = 0; i < FSortKeys.size() && found; ++i) {
                 const int col = FReadQuery->FieldIndex(FSortKeys[i].Name);
-                const Variant have = col < 0 ? Variant::Null() : FReadQuery->Fields(col).AsVariant();
+                const Variant have =
+                    col < 0 ? Variant::Null() : FReadQuery->Fields(col).AsVariant();
                 const Variant want = ArrayItem(keyValues, static_cast<int>(i));
                 found = !have.isNullOrUnassigned() &&
                         (have == want || have.toString() == want.toString());

@@ -13,7 +13,8 @@ constexpr auto kIndexStatement =
     u"select a.RDB$Index_Name Indexname, a.RDB$Unique_Flag Flag,  b.RDB$Field_Name Fieldname, "
     u"b.RDB$Field_Position, a.RDB$Index_Type Typ1 from RDB$Indices a  left join "
     u"RDB$Index_Segments b on (a.RDB$Index_Name = b.RDB$Index_Name) where RDB$Relation_Name = ";
-constexpr auto kIndexOrder = u" order by a.RDB$Unique_Flag, a.RDB$Index_Name,  b.RDB$Field_Position ";
+constexpr auto kIndexOrder =
+    u" order by a.RDB$Unique_Flag, a.RDB$Index_Name,  b.RDB$Field_Position ";
 
 // Ends a transaction at scope exit unless told otherwise.
 void commitIfActive(TpFIBTransaction& tr) {
@@ -454,30 +455,41 @@ void TsCustomTable::BuildWriteStatements() {
     FRowCondition = BuildRowCondition();
     FInsertSQL = QStringLiteral("Insert into ") + FTablename + u'(' + columns.join(u',') +
                  QStringLiteral(") Values (:") + columns.join(QStringLiteral(", :")) + u')';
-    FUpdateSQL = QStringLiteral("Update ") + FTablename + QStringLiteral(" set ") + sets.join(u',') +
-                 QStringLiteral(" where ") + FRowCondition;
-    FDeleteSQL = QStringLiteral("Delete from ") + FTablename + QStringLiteral(" where ") +
-                 FRowCondition;
+    FUpdateSQL = QStringLiteral("Update ") + FTablename + QStringLiteral(" set ") +
+                 sets.join(u',') + QStringLiteral(" where ") + FRowCondition;
+    FDeleteSQL =
+        QStringLiteral("Delete from ") + FTablename + QStringLiteral(" where ") + FRowCondition;
 }
 
 // ---- the published form
 
 const QStringList& TsTable::PublishedProperties() {
     using namespace Qt::StringLiterals;
-    static const QStringList names = {
-        u"FetchMaxRecords"_s, u"Version"_s,       u"Active"_s,        u"Detailfields"_s,
-        u"MasterFields"_s,    u"MasterSource"_s,  u"Satzarten"_s,     u"SQL"_s,
-        u"KeyFields"_s,       u"openOption"_s,    u"ReadOnly"_s,      u"Filter"_s,
-        u"Filtered"_s,        u"MatchcodeKeyfields"_s, u"BeforeOpen"_s, u"AfterOpen"_s,
-        u"BeforeClose"_s,     u"AfterClose"_s,    u"BeforeInsert"_s,  u"AfterInsert"_s,
-        u"BeforeEdit"_s,      u"AfterEdit"_s,     u"BeforePost"_s,    u"AfterPost"_s,
-        u"BeforeCancel"_s,    u"AfterCancel"_s,   u"BeforeDelete"_s,  u"AfterDelete"_s,
-        u"BeforeScroll"_s,    u"AfterScroll"_s,   u"BeforeRefresh"_s, u"AfterRefresh"_s,
-        u"OnNewRecord"_s,     u"OnDeleteError"_s, u"OnEditError"_s,   u"OnPostError"_s,
-        u"Bufferchunks"_s,    u"Tablename"_s,     u"WriteOption"_s,   u"InsertOption"_s,
-        u"OnlyModified"_s,    u"Locking"_s,       u"Defaultfields"_s, u"ShowMessages"_s,
-        u"Sessionname"_s,     u"UniDirectional"_s, u"AutoRefresh"_s,  u"OnPostSql"_s,
-        u"OnCalcRecord"_s};
+    static const QStringList names = {u"FetchMaxRecords"_s, u"Version"_s,
+                                      u"Active"_s,          u"Detailfields"_s,
+                                      u"MasterFields"_s,    u"MasterSource"_s,
+                                      u"Satzarten"_s,       u"SQL"_s,
+                                      u"KeyFields"_s,       u"openOption"_s,
+                                      u"ReadOnly"_s,        u"Filter"_s,
+                                      u"Filtered"_s,        u"MatchcodeKeyfields"_s,
+                                      u"BeforeOpen"_s,      u"AfterOpen"_s,
+                                      u"BeforeClose"_s,     u"AfterClose"_s,
+                                      u"BeforeInsert"_s,    u"AfterInsert"_s,
+                                      u"BeforeEdit"_s,      u"AfterEdit"_s,
+                                      u"BeforePost"_s,      u"AfterPost"_s,
+                                      u"BeforeCancel"_s,    u"AfterCancel"_s,
+                                      u"BeforeDelete"_s,    u"AfterDelete"_s,
+                                      u"BeforeScroll"_s,    u"AfterScroll"_s,
+                                      u"BeforeRefresh"_s,   u"AfterRefresh"_s,
+                                      u"OnNewRecord"_s,     u"OnDeleteError"_s,
+                                      u"OnEditError"_s,     u"OnPostError"_s,
+                                      u"Bufferchunks"_s,    u"Tablename"_s,
+                                      u"WriteOption"_s,     u"InsertOption"_s,
+                                      u"OnlyModified"_s,    u"Locking"_s,
+                                      u"Defaultfields"_s,   u"ShowMessages"_s,
+                                      u"Sessionname"_s,     u"UniDirectional"_s,
+                                      u"AutoRefresh"_s,     u"OnPostSql"_s,
+                                      u"OnCalcRecord"_s};
     return names;
 }
 

@@ -108,8 +108,8 @@ class TsCustomTable : public TkbmCustomMemTable {
                       QChar valueSeparator = u';');
     // Arguments left out take the table's current values.
     QString BuildMatchcodeCondition() const;
-    QString BuildMatchcodeCondition(const QString& specs, const QString& text,
-                                    QChar partSeparator, QChar valueSeparator) const;
+    QString BuildMatchcodeCondition(const QString& specs, const QString& text, QChar partSeparator,
+                                    QChar valueSeparator) const;
     QString MatchcodeText() const { return FMatchcodeText; }
     QChar MatchSeparator() const { return FMatchSeparator; }
     QChar ValueSeparator() const { return FValueSeparator; }

@@ -110,7 +110,8 @@ void TsCustomTable::CheckKeyRow() {
         if (!FWriteTransaction->Active()) FWriteTransaction->StartTransaction();
         BindWriteParams();
         ExecuteWithWaitCursor(*FWriteQuery);
-        if (FWriteQuery->Next()) count = FWriteQuery->FieldByName(QStringLiteral("anzahl")).AsInteger();
+        if (FWriteQuery->Next())
+            count = FWriteQuery->FieldByName(QStringLiteral("anzahl")).AsInteger();
         FWriteQuery->Close();
         FWriteTransaction->Commit();
     } catch (const Exception&) {
@@ -132,8 +133,7 @@ QString TsCustomTable::PostStatement() const {
         const QString& n = f.FieldName();
         if (isDbKey(n)) continue;
         bool changed = FieldModified(i);
-        if (!changed && f.IsBlob())
-            changed = edit ? !(f.AsVariant() == f.OldValue()) : !f.IsNull();
+        if (!changed && f.IsBlob()) changed = edit ? !(f.AsVariant() == f.OldValue()) : !f.IsNull();
         if (changed || (!edit && IsKeyField(n))) names << n;
     }
     if (names.isEmpty()) return edit ? FUpdateSQL : FInsertSQL;
@@ -215,7 +215,8 @@ void TsCustomTable::InternalDelete() {
 // ---- checks before a change, lock hooks after it
 
 void TsCustomTable::DoBeforeInsert() {
-    if (FWriteOption && FInsertSQL.isEmpty()) throw Exception(QStringLiteral("Kein Einfügen möglich"));
+    if (FWriteOption && FInsertSQL.isEmpty())
+        throw Exception(QStringLiteral("Kein Einfügen möglich"));
     TkbmCustomMemTable::DoBeforeInsert();
 }
 
@@ -235,7 +236,8 @@ void TsCustomTable::DoBeforeEdit() {
 }
 
 void TsCustomTable::DoBeforeDelete() {
-    if (FWriteOption && FDeleteSQL.isEmpty()) throw Exception(QStringLiteral("Kein Löschen möglich"));
+    if (FWriteOption && FDeleteSQL.isEmpty())
+        throw Exception(QStringLiteral("Kein Löschen möglich"));
     TkbmCustomMemTable::DoBeforeDelete();
 }
 

@@ -20,14 +20,14 @@ TEST(TableModel, PublishedPropertiesInOrderWithTheirDefaults) {
     EXPECT_EQ(names.indexOf(u"OnPostError"_s) + 1, names.indexOf(u"Bufferchunks"_s));
     EXPECT_EQ(names.last(), u"OnCalcRecord"_s);
     const std::pair<const char16_t*, Variant> defaults[] = {
-        {u"FetchMaxRecords", 20},    {u"Version", u"1.10"},     {u"Active", false},
-        {u"Detailfields", u""},      {u"MasterFields", u""},    {u"SQL", u""},
-        {u"KeyFields", u""},         {u"openOption", 0},        {u"ReadOnly", false},
-        {u"Filter", u""},            {u"Filtered", false},      {u"MatchcodeKeyfields", u""},
-        {u"Bufferchunks", 20},       {u"Tablename", u""},       {u"WriteOption", true},
-        {u"InsertOption", true},     {u"OnlyModified", true},   {u"Locking", true},
-        {u"Defaultfields", u""},     {u"ShowMessages", true},   {u"Sessionname", u""},
-        {u"UniDirectional", false},  {u"AutoRefresh", false}};
+        {u"FetchMaxRecords", 20},   {u"Version", u"1.10"},   {u"Active", false},
+        {u"Detailfields", u""},     {u"MasterFields", u""},  {u"SQL", u""},
+        {u"KeyFields", u""},        {u"openOption", 0},      {u"ReadOnly", false},
+        {u"Filter", u""},           {u"Filtered", false},    {u"MatchcodeKeyfields", u""},
+        {u"Bufferchunks", 20},      {u"Tablename", u""},     {u"WriteOption", true},
+        {u"InsertOption", true},    {u"OnlyModified", true}, {u"Locking", true},
+        {u"Defaultfields", u""},    {u"ShowMessages", true}, {u"Sessionname", u""},
+        {u"UniDirectional", false}, {u"AutoRefresh", false}};
     for (const auto& [name, value] : defaults) {
         const QString n = QString::fromUtf16(name);
         EXPECT_TRUE(names.contains(n)) << n.toStdString();

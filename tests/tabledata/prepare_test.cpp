@@ -79,10 +79,10 @@ TEST_F(Prepare, FieldTypesFollowTheColumnTypes) {
         TFieldType type;
         int size;
     };
-    const Want want[] = {{u"I", ftInteger, 0},  {u"N92", ftBCD, 2},    {u"N96", ftFloat, 0},
-                         {u"S", ftSmallint, 0}, {u"N41", ftBCD, 1},    {u"D", ftFloat, 0},
-                         {u"F", ftFloat, 0},    {u"V", ftString, 30},  {u"C", ftString, 5},
-                         {u"T", ftDateTime, 0}, {u"M", ftMemo, 8},     {u"B", ftBlob, 8}};
+    const Want want[] = {{u"I", ftInteger, 0},  {u"N92", ftBCD, 2},   {u"N96", ftFloat, 0},
+                         {u"S", ftSmallint, 0}, {u"N41", ftBCD, 1},   {u"D", ftFloat, 0},
+                         {u"F", ftFloat, 0},    {u"V", ftString, 30}, {u"C", ftString, 5},
+                         {u"T", ftDateTime, 0}, {u"M", ftMemo, 8},    {u"B", ftBlob, 8}};
     ASSERT_EQ(table.FieldCount(), 12);
     for (const Want& w : want) {
         const TField& f = table.FieldByName(QString::fromUtf16(w.name));

@@ -58,7 +58,8 @@ TEST_F(WriteBack, EditAndInsertWriteOnlyChangedFieldsWithAuditValues) {
 
 TEST_F(WriteBack, RecordKindsJoinTheRowConditionAndAreStamped) {
     table.Satzarten().CreateParam(ftString, u"SATZART"_s).SetAsString(u"KU"_s);
-    openKunden(u"Select NR, NAME, ORT, SATZART, AENDBED, AENDDATUM, CREATEBED, CREATEDATUM from KUNDEN"_s);
+    openKunden(
+        u"Select NR, NAME, ORT, SATZART, AENDBED, AENDDATUM, CREATEBED, CREATEDATUM from KUNDEN"_s);
     EXPECT_EQ(table.RowCondition(), u"NR= :P$W$NR and SATZART= :SATZART"_s);
     clearLog();
     table.Insert();
@@ -150,7 +151,8 @@ TEST_F(KeylessTable, PostChecksThatExactlyOneRowMatches) {
     table.Post();
     EXPECT_EQ(lastLogged(u"Select count"_s).sql,
               u"Select count(*) anzahl from PROTOKOLL where "_s + table.RowCondition());
-    EXPECT_EQ(count(u"select count(*) from PROTOKOLL where TEXT = 'zwei neu' and BEDIENER = 'KS'"_s), 1);
+    EXPECT_EQ(
+        count(u"select count(*) from PROTOKOLL where TEXT = 'zwei neu' and BEDIENER = 'KS'"_s), 1);
     EXPECT_EQ(count(u"select count(*) from PROTOKOLL where TEXT = 'eins'"_s), 1);
 
     // Two identical rows: the condition cannot tell them apart, so nothing is written.
@@ -218,7 +220,8 @@ TEST_F(WriteBack, LockConflictFailsAtOnceAndTheEditSurvives) {
         table.Post();
         FAIL() << "post did not see the conflict";
     } catch (const EFIBError& e) {
-        EXPECT_TRUE(e.message().contains(u"conflict"_s, Qt::CaseInsensitive)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(u"conflict"_s, Qt::CaseInsensitive))
+            << e.message().toStdString();
     }
     EXPECT_EQ(table.State(), dsEdit);
     EXPECT_EQ(table.FieldByName(u"ORT"_s).AsString(), u"Meine"_s);
@@ -239,7 +242,8 @@ TEST_F(WriteBack, ConstraintViolationRollsBackAndKeepsMemory) {
     EXPECT_EQ(table.MemoryRecordCount(), before);
     table.Cancel();
     EXPECT_EQ(count(u"select count(*) from KUNDEN"_s), 20);
-    EXPECT_EQ(check(u"select NAME from KUNDEN where NR = 1"_s).at(0).toString(), u"Kunde 0000001"_s);
+    EXPECT_EQ(check(u"select NAME from KUNDEN where NR = 1"_s).at(0).toString(),
+              u"Kunde 0000001"_s);
 }
 
 TEST_F(WriteBack, PostHandlerSeesAndReplacesTheStatement) {
@@ -298,8 +302,7 @@ TEST_F(WriteBack, SelectWithoutTableNameRefusesInsertAndDelete) {
     table.SetLocking(false);
     table.SetSQLText(u"Select NR, NAME from KUNDEN order by NR"_s);
     table.Open();
-    for (const auto& [op, message] :
-         std::vector<std::pair<std::function<void()>, QString>>{
+    for (const auto& [op, message] : std::vector<std::pair<std::function<void()>, QString>>{
              {[&] { table.Insert(); }, u"Kein Einfügen möglich"_s},
              {[&] { table.Delete(); }, u"Kein Löschen möglich"_s}}) {
         try {

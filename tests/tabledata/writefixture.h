@@ -25,8 +25,7 @@ struct SeenBox {
 class WriteTest : public TableTest {
   protected:
     explicit WriteTest(int customers = 20)
-        : TableTest(customers),
-          responder([this](QMessageBox& box) {
+        : TableTest(customers), responder([this](QMessageBox& box) {
               seen.push_back({box.windowTitle(), box.text(), box.icon(),
                               static_cast<int>(box.buttons().size())});
               if (answers.empty()) return static_cast<int>(mrOk);
@@ -43,16 +42,15 @@ class WriteTest : public TableTest {
     ~WriteTest() override {
         SetClockForTesting(QDateTime());
         SetQuitRequestHandler(savedQuit);
-        for (const QString& n : {u"Bedname"_s, u"Bed_Prog"_s, u"ClientName"_s, u"ProgTitle"_s,
-                                u"StartDatum"_s})
+        for (const QString& n :
+             {u"Bedname"_s, u"Bed_Prog"_s, u"ClientName"_s, u"ProgTitle"_s, u"StartDatum"_s})
             BasisDef().SetValue(n, QString());
     }
 
     static void system(const QString& name, const QString& value) {
         BasisDef().SetValue(name, value);
     }
-    static void setOperator(const QString& bediener, const QString& rechner,
-                            TDateTime start = 0) {
+    static void setOperator(const QString& bediener, const QString& rechner, TDateTime start = 0) {
         system(u"Bed_Prog"_s, bediener);
         system(u"ClientName"_s, rechner);
         if (start == 0)
