@@ -93,6 +93,7 @@ TEST_F(Numbering, WithoutDefinitionRowTheKeyIsInsertedAsTyped) {
 }
 
 TEST_F(Numbering, RecordKindsAndDefaultsFillTheNewRow) {
+    run(u"update KELODEF set W3 = '4800' where IND1 = 'BELEG' and IND2 = 'R'"_s);
     table.SetTablename(u"BELEG"_s);
     table.Satzarten().CreateParam(ftString, u"BELEGTYP"_s).SetAsString(u"R"_s);
     table.Satzarten().CreateParam(ftString, u"BELEGART"_s).SetAsString(u"RE"_s);
@@ -104,7 +105,7 @@ TEST_F(Numbering, RecordKindsAndDefaultsFillTheNewRow) {
     table.AfterInsert = [&](TDataSet&) { ++after; };
     QString value;
     ASSERT_TRUE(table.InsertNewRecord(u"BELEGNR"_s, value));
-    EXPECT_EQ(value, u"4712"_s);
+    EXPECT_EQ(value, u"4801"_s);
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 1);
     EXPECT_EQ(lastLogged(u"Select f2"_s).sql,
@@ -113,13 +114,13 @@ TEST_F(Numbering, RecordKindsAndDefaultsFillTheNewRow) {
     EXPECT_EQ(lastLogged(u"Insert"_s).sql,
               u"Insert into BELEG (BELEGNR, BELEGTYP, BELEGART, DATUM, BEMERKUNG) Values "
               u"(:BELEGNR, :BELEGTYP, :BELEGART, :DATUM, :BEMERKUNG)"_s);
-    const auto row = check(u"select BELEGTYP, BELEGART, DATUM, BEMERKUNG from BELEG where BELEGNR = 4712"_s);
+    const auto row = check(u"select BELEGTYP, BELEGART, DATUM, BEMERKUNG from BELEG where BELEGNR = 4801"_s);
     ASSERT_EQ(row.size(), 4u);
     EXPECT_EQ(row[0].toString(), u"R"_s);
     EXPECT_EQ(row[1].toString(), u"RE"_s);
     EXPECT_DOUBLE_EQ(row[2].toDateTime(), now());
     EXPECT_EQ(check(u"select W3 from KELODEF where IND1 = 'BELEG' and IND2 = 'R'"_s).at(0).toString(),
-              u"4712"_s);
+              u"4801"_s);
 }
 
 TEST_F(Numbering, QuotesInRecordKindsStayInsideTheirLiteral) {
