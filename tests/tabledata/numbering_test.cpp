@@ -39,9 +39,9 @@ TEST_F(Numbering, TakesTheNextNumberOrTheTypedOne) {
         const char16_t* key;
         const char16_t* counterAfter;
     };
-    for (const Case& c : {Case{u"1041", u"", u"1042", u"1042"}, Case{u"1999", u"", u"1001", u"1001"},
-                          Case{u"1041", u"1500", u"1500", u"1041"},
-                          Case{u"1041", u"MUELLER", u"1042", u"1042"}}) {
+    for (const Case& c :
+         {Case{u"1041", u"", u"1042", u"1042"}, Case{u"1999", u"", u"1001", u"1001"},
+          Case{u"1041", u"1500", u"1500", u"1041"}, Case{u"1041", u"MUELLER", u"1042", u"1042"}}) {
         SCOPED_TRACE(QString::fromUtf16(c.typed).toStdString());
         table.Close();
         run(u"delete from KUNDEN where NR >= 1000"_s);
@@ -114,13 +114,15 @@ TEST_F(Numbering, RecordKindsAndDefaultsFillTheNewRow) {
     EXPECT_EQ(lastLogged(u"Insert"_s).sql,
               u"Insert into BELEG (BELEGNR, BELEGTYP, BELEGART, DATUM, BEMERKUNG) Values "
               u"(:BELEGNR, :BELEGTYP, :BELEGART, :DATUM, :BEMERKUNG)"_s);
-    const auto row = check(u"select BELEGTYP, BELEGART, DATUM, BEMERKUNG from BELEG where BELEGNR = 4801"_s);
+    const auto row =
+        check(u"select BELEGTYP, BELEGART, DATUM, BEMERKUNG from BELEG where BELEGNR = 4801"_s);
     ASSERT_EQ(row.size(), 4u);
     EXPECT_EQ(row[0].toString(), u"R"_s);
     EXPECT_EQ(row[1].toString(), u"RE"_s);
     EXPECT_DOUBLE_EQ(row[2].toDateTime(), now());
-    EXPECT_EQ(check(u"select W3 from KELODEF where IND1 = 'BELEG' and IND2 = 'R'"_s).at(0).toString(),
-              u"4801"_s);
+    EXPECT_EQ(
+        check(u"select W3 from KELODEF where IND1 = 'BELEG' and IND2 = 'R'"_s).at(0).toString(),
+        u"4801"_s);
 }
 
 TEST_F(Numbering, QuotesInRecordKindsStayInsideTheirLiteral) {
