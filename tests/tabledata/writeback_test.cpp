@@ -176,6 +176,50 @@ TEST_F(KeylessTable, PostChecksThatExactlyOneRowMatches) {
     EXPECT_EQ(table.State(), dsInsert);
 }
 
+TEST_F(WriteBack, DbKeyTellsIdenticalRowsApart) {
+    run(u"insert into PROTOKOLL (DATUM, BEDIENER, TEXT) values ('2024-05-03 10:00', 'MH', 'gleich')"_s);
+    run(u"insert into PROTOKOLL (DATUM, BEDIENER, TEXT) values ('2024-05-03 10:00', 'MH', 'gleich')"_s);
+    table.SetLocking(false);
+    table.SetTablename(u"PROTOKOLL"_s);
+    table.SetSQLText(u"Select p.RDB$DB_KEY DB_KEY, p.* from PROTOKOLL p"_s);
+    table.Open();
+    EXPECT_EQ(table.KeyFields(), QString());
+    ASSERT_TRUE(table.Locate(u"TEXT"_s, u"gleich"_s, 0));
+    clearLog();
+    table.Edit();
+    table.FieldByName(u"TEXT"_s).SetAsString(u"einzeln"_s);
+    table.Post(); // the key check counts exactly one row
+    EXPECT_EQ(lastLogged(u"Select count"_s).sql,
+              u"Select count(*) anzahl from PROTOKOLL where RDB$DB_KEY = :DB_KEY"_s);
+    EXPECT_EQ(count(u"select count(*) from PROTOKOLL where TEXT = 'einzeln'"_s), 1);
+    EXPECT_EQ(count(u"select count(*) from PROTOKOLL where TEXT = 'gleich'"_s), 1);
+    table.Delete();
+    EXPECT_EQ(count(u"select count(*) from PROTOKOLL where TEXT in ('einzeln', 'gleich')"_s), 1);
+}
+
+TEST_F(WriteBack, UnchangedEditWritesAuditFieldsOrTheFullStatement) {
+    openKunden(kExampleSql);
+    clearLog();
+    table.Edit();
+    table.Post();
+    EXPECT_EQ(lastLogged(u"Update"_s).sql, u"Update KUNDEN set AENDBED = :AENDBED, AENDDATUM = "
+                                           u":AENDDATUM where NR= :P$W$NR"_s);
+    table.Close();
+    openKunden(u"Select NR, NAME from KUNDEN"_s);
+    table.Edit();
+    table.Post();
+    EXPECT_EQ(lastLogged(u"Update"_s).sql,
+              u"Update KUNDEN set NR = :NR,NAME = :NAME where NR= :P$W$NR"_s);
+    table.Delete();
+    EXPECT_EQ(lastLogged(u"Delete"_s).sql, u"Delete from KUNDEN where NR= :P$W$NR"_s);
+    EXPECT_EQ(count(u"select count(*) from KUNDEN"_s), 19);
+    EXPECT_TRUE(table.WriteTransaction().Active()); // retained until the next post
+    table.Edit();
+    table.FieldByName(u"NAME"_s).SetAsString(u"Danach"_s);
+    table.Post();
+    EXPECT_FALSE(table.WriteTransaction().Active());
+}
+
 TEST_F(WriteBack, RowGoneMeanwhileIsReportedAndNothingIsLost) {
     openKunden();
     ASSERT_TRUE(table.Locate(u"NR"_s, 4, 0));
