@@ -1,13 +1,19 @@
 #include "app/mainform.h"
 #include "app/programinfo.h"
+#include "basis/basisdef.h"
 #include "platform/rtl/shutdown.h"
+
+#ifdef QUANDOR_HAVE_REPORTLIB
+#include "reportlib/registration.h"
+#endif
 
 #include <QApplication>
 #include <cstdio>
 
 int main(int argc, char** argv) {
     QStringList args;
-    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     if (args.contains(QStringLiteral("--version"))) {
         std::printf("%s\n", qPrintable(quandor::versionText()));
         return 0;
@@ -31,9 +37,21 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QString::fromLatin1(quandor::ApplicationTitle));
-        quandor::TMainform mainform;
-        mainform.show();
-        rc = QApplication::exec();
+        // The environment first (date formats, system values), then the report functions.
+        quandor::StartBasis();
+#ifdef QUANDOR_HAVE_REPORTLIB
+        quandor::RegisterReportFunctions();
+#endif
+        {
+            quandor::TMainform mainform;
+            mainform.show();
+            rc = QApplication::exec();
+            if (mainform.ExitCode() != 0) rc = mainform.ExitCode();
+        }
+#ifdef QUANDOR_HAVE_REPORTLIB
+        quandor::UnregisterReportFunctions();
+#endif
+        quandor::StopBasis();
     }
     quandor::runShutdownHooks();
     return rc;

@@ -1,23 +1,1011 @@
 #include "app/mainform.h"
 
-#include <QFont>
-#include <QGuiApplication>
+#include "app/programinfo.h"
+#include "basis/controls.h"
+#include "basis/helpers.h"
+#include "platform/firebird/datapath.h"
+#include "platform/report/fr3xml.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/inifile.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/waitcursor.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+#include <cstdio>
 
 namespace quandor {
 
-TMainform::TMainform(QWidget* parent) : QMainWindow(parent) {
+// ---------------------------------------------------------------- free helpers
+
+TMainform::TDateOrder TMainform::DateOrder(const QString& shortDateFormat) {
+    for (const QChar c : shortDateFormat) {
+        switch (c.toUpper().unicode()) {
+        case u'D':
+            return TDateOrder::DMY;
+        case u'E':
+        case u'Y':
+            return TDateOrder::YMD;
+        case u'M':
+            return TDateOrder::MDY;
+        default:
+            break;
+        }
+    }
+    return TDateOrder::MDY;
+}
+
+void TMainform::NormalizeDateFormats(TFormatSettings& settings) {
+    TDateOrder order = DateOrder(settings.ShortDateFormat);
+    if (settings.DateSeparator == u'.') order = TDateOrder::DMY;
+    QString pattern;
+    switch (order) {
+    case TDateOrder::MDY:
+        pattern = QStringLiteral("mm%1dd%1yyyy");
+        break;
+    case TDateOrder::DMY:
+        pattern = QStringLiteral("dd%1mm%1yyyy");
+        break;
+    case TDateOrder::YMD:
+        pattern = QStringLiteral("yyyy%1mm%1dd");
+        break;
+    }
+    settings.ShortDateFormat = pattern.arg(settings.DateSeparator);
+    settings.LongDateFormat = settings.ShortDateFormat + QStringLiteral(" hh:nn:ss");
+}
+
+QString ProgramSettingsFile(const QString& exeFileName, bool folderWritable) {
+    const QFileInfo exe(exeFileName);
+    QString name = exe.fileName();
+    if (name.contains(QStringLiteral(".exe"), Qt::CaseInsensitive))
+        name.replace(QStringLiteral(".exe"), QStringLiteral(".INI"), Qt::CaseInsensitive);
+    else
+        name += QStringLiteral(".INI");
+    if (folderWritable) return exe.absolutePath() + u'/' + name;
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/quandor/") + name;
+}
+
+QString ProgramSettingsFile(const QString& exeFileName) {
+    const QFileInfo folder(QFileInfo(exeFileName).absolutePath());
+    return ProgramSettingsFile(exeFileName, folder.isDir() && folder.isWritable());
+}
+
+bool IsFirebirdDataPath(const QString& dataPath) {
+    if (ParseDataPath(dataPath).remote) return true;
+    const QString suffix = QFileInfo(dataPath.trimmed()).suffix();
+    return suffix.compare(QStringLiteral("GDB"), Qt::CaseInsensitive) == 0 ||
+           suffix.compare(QStringLiteral("FDB"), Qt::CaseInsensitive) == 0;
+}
+
+QString ParentFolderOf(const QString& reportFolder) {
+    // From the next-to-last character back to a separator, then on to the one before it.
+    const qsizetype last = reportFolder.lastIndexOf(u'/', reportFolder.size() - 2);
+    if (last <= 0) return QString();
+    const qsizetype before = reportFolder.lastIndexOf(u'/', last - 1);
+    if (before < 0) return QString();
+    return reportFolder.mid(before + 1, last - before - 1);
+}
+
+void LoadTreeText(QTreeWidget& tree, const QStringList& lines) {
+    tree.clear();
+    std::vector<QTreeWidgetItem*> path; // the last node seen on each depth
+    for (const QString& raw : lines) {
+        QString line = raw;
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        if (line.trimmed().isEmpty()) continue;
+        int depth = 0;
+        while (depth < line.size() && (line[depth] == u'\t' || line[depth] == u' '))
+            ++depth;
+        auto* item = new QTreeWidgetItem(QStringList{line.mid(depth)});
+        depth = std::min(depth, static_cast<int>(path.size()));
+        if (depth == 0)
+            tree.addTopLevelItem(item);
+        else
+            path[static_cast<size_t>(depth - 1)]->addChild(item);
+        path.resize(static_cast<size_t>(depth));
+        path.push_back(item);
+    }
+    tree.expandAll();
+}
+
+// ---------------------------------------------------------------- small widgets
+
+void TClickLabel::mousePressEvent(QMouseEvent* event) {
+    QLabel::mousePressEvent(event);
+    if (OnClick) OnClick();
+}
+
+namespace {
+
+const QString kCaption = QStringLiteral("KELO-Reportdesigner");
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 255, 0);
+
+QString withSlash(QString folder) {
+    if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
+    return folder;
+}
+
+// Folder part of a path with its final separator ("" when there is none).
+QString extractFilePath(const QString& path) {
+    const qsizetype p = path.lastIndexOf(u'/');
+    return p < 0 ? QString() : path.left(p + 1);
+}
+
+QString extractFileName(const QString& path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QToolButton* actionButton(QAction* action, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setDefaultAction(action);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(false);
+    b->setMinimumWidth(70);
+    return b;
+}
+
+QLabel* titleLabel(const QString& text, bool underline, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    f.setUnderline(underline);
+    l->setFont(f);
+    return l;
+}
+
+// Failures of a handler end in the standard error box; the window stays usable.
+template <class F> void guarded(F&& f) {
+    try {
+        f();
+    } catch (const Exception& e) {
+        CodedMessageDialog(QStringLiteral("XO"), QString::fromLatin1(ApplicationTitle),
+                           QStringLiteral("%s"), {Variant(e.message())});
+    }
+}
+
+void showPlainMessage(const QString& text, const QString& code = QStringLiteral("O")) {
+    CodedMessageDialog(code, QString::fromLatin1(ApplicationTitle), QStringLiteral("%s"),
+                       {Variant(text)});
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- construction
+
+TMainform::TMainform(QWidget* parent)
+    : TMainform(QCoreApplication::arguments().mid(1), QCoreApplication::applicationFilePath(),
+                parent) {}
+
+TMainform::TMainform(const QStringList& params, const QString& exeFileName, QWidget* parent)
+    : QMainWindow(parent), m_params(params), m_exeFileName(exeFileName) {
     setObjectName(QStringLiteral("Mainform"));
-    setWindowTitle(QStringLiteral("KELO-Reportdesigner"));
+    setWindowTitle(kCaption);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(12);
     setFont(f);
     setMinimumSize(450, 300);
+
+    IB_Main.setDatabaseName(QStringLiteral("KELO.GDB"));
+    IB_Main.DBParams() =
+        QStringList{QStringLiteral("lc_ctype=WIN1252"), QStringLiteral("user_name=SYSDBA")};
+    IB_Main.setSQLDialect(1);
+    pFIBTransaction1.setDefaultDatabase(&IB_Main);
+    IB_Main.setDefaultTransaction(&pFIBTransaction1);
+    ABSDatabase.setDatabaseName(QStringLiteral("ABS"));
+
+    TA_Files.Name = QStringLiteral("TA_Files");
+    TA_Files.FieldDefs().Add(QStringLiteral("Tablename"), ftString, 100);
+    TA_Files.FieldDefs().Add(QStringLiteral("Bezeichnung"), ftString, 100);
+    TA_Files.FieldDefs().Add(QStringLiteral("Autor"), ftString, 100);
+    TA_Files.FieldDefs().Add(QStringLiteral("Datum"), ftDateTime);
+    TA_Files.FieldDefs().Add(QStringLiteral("Size"), ftInteger);
+    TA_Files.SortOn(QStringLiteral("Tablename")); // the table's index Index1
+    DS_Files.SetDataSet(&TA_Files);
+
+    TA_Errors.Name = QStringLiteral("TA_Errors");
+    TA_Errors.FieldDefs().Add(QStringLiteral("Kopf"), ftString, 50);
+    TA_Errors.FieldDefs().Add(QStringLiteral("Text"), ftMemo);
+
+    TA_Tablefields.Name = QStringLiteral("TA_Tablefields");
+    TA_Tablefields.FieldDefs().Add(QStringLiteral("Feldname"), ftString, 50);
+    TA_Tablefields.FieldDefs().Add(QStringLiteral("Datentyp"), ftString, 20);
+    TA_Selektion.Name = QStringLiteral("TA_Selektion");
+    TA_Selektion.FieldDefs().Add(QStringLiteral("Feldname"), ftString, 50);
+    TA_Selektion.FieldDefs().Add(QStringLiteral("von"), ftString, 50);
+    TA_Selektion.FieldDefs().Add(QStringLiteral("bis"), ftString, 50);
+    DS_Selektion.SetDataSet(&TA_Selektion);
+    TA_Sortierung.Name = QStringLiteral("TA_Sortierung");
+    TA_Sortierung.FieldDefs().Add(QStringLiteral("Feldname"), ftString, 20);
+    TA_Sortierung.FieldDefs().Add(QStringLiteral("Sortierung"), ftString, 20);
+    DS_Sortierung.SetDataSet(&TA_Sortierung);
+
+    OpenDialog.Filters = {
+        {QStringLiteral("Datenbank (*.GDB, *.FDB)"),
+         QStringLiteral("*.GDB;*.FDB;*.ABS;*.RDB;*.PDP")},
+        {QStringLiteral("Reports (*.fr3)"), QStringLiteral("*.FR3")},
+        {QStringLiteral("Alle Dateien (*.*)"), QStringLiteral("*.*")},
+    };
+
+    buildActions();
+    buildMenu();
+    auto* central = new QWidget(this);
+    auto* v = new QVBoxLayout(central);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    buildButtonBars(central);
+    v->addWidget(PN_Btn1);
+    v->addWidget(PN_Btn2);
+    PG_Control = new QTabWidget(central);
+    PG_Control->setObjectName(QStringLiteral("PG_Control"));
+    PG_Control->setDocumentMode(true); // flat buttons
+    v->addWidget(PG_Control, 1);
+    setCentralWidget(central);
+    buildTablePage();
+    buildSelectionPage();
+    PG_Control->setCurrentWidget(TS_Tabelle);
+
     resize(850, 572);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(850, 572),
                                         screen->availableGeometry()));
+    FormCreate();
+}
+
+TMainform::~TMainform() {
+    FormDestroy();
+}
+
+void TMainform::buildActions() {
+    auto make = [this](const char* name, const QString& caption, const QString& hint) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        return a;
+    };
+    Neu = make("Neu", QStringLiteral("Neu"), QStringLiteral("Neue Report"));
+    SelectReportDir =
+        make("SelectReportDir", QStringLiteral("Reportladen"), QStringLiteral("Report laden"));
+    Datenpfad =
+        make("Datenpfad", QStringLiteral("Datenpfad"), QStringLiteral("Datenpfad einstellen"));
+    Reportdesigner =
+        make("Reportdesigner", QStringLiteral("Reportdesigner"), QStringLiteral("Reportdesigner"));
+    Preview = make("Preview", QStringLiteral("Preview"), QStringLiteral("Vorschau"));
+    Drucken = make("Drucken", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    Drucken->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    acBeenden = make("acBeenden", QStringLiteral("Beenden"), QStringLiteral("Beenden"));
+    ABSDatenbank1 = make("ABSDatenbank1", QStringLiteral("ABS-Datenbank"), QString());
+    Reportverzeichnis1 = make("Reportverzeichnis1", QStringLiteral("Reportverzeichnis"),
+                              QStringLiteral("Reportpfad einstellen"));
+    BT_Refresh = make("BT_Refresh", QStringLiteral("Reportverzeichnis neu laden"),
+                      QStringLiteral("Reportverzeichnis neu laden"));
+    Versionsinfo1 = make("Versionsinfo1", QStringLiteral("Versionsinfo"), QString());
+    for (QAction* a :
+         {Neu, SelectReportDir, Datenpfad, Reportdesigner, Preview, Drucken, acBeenden})
+        addAction(a); // shortcuts work in both button bars and without the menu
+
+    connect(Neu, &QAction::triggered, this,
+            [this] { RefuseNotAvailable(QStringLiteral("Neuer Report")); });
+    connect(SelectReportDir, &QAction::triggered, this,
+            [this] { guarded([this] { Neu1Click(); }); });
+    connect(Reportverzeichnis1, &QAction::triggered, this,
+            [this] { guarded([this] { Neu1Click(); }); });
+    connect(BT_Refresh, &QAction::triggered, this,
+            [this] { guarded([this] { BT_RefreshClick(); }); });
+    connect(Datenpfad, &QAction::triggered, this, [this] { SB_OpenDBClick(); });
+    connect(ABSDatenbank1, &QAction::triggered, this, [this] { ABSDatenbank1Click(); });
+    connect(Reportdesigner, &QAction::triggered, this, [this] {
+        if (TA_Files.Active() && !TA_Files.IsEmpty())
+            RefuseNotAvailable(QStringLiteral("Reportdesigner"));
+    });
+    connect(Preview, &QAction::triggered, this,
+            [this] { RefuseNotAvailable(QStringLiteral("Vorschau")); });
+    connect(Drucken, &QAction::triggered, this,
+            [this] { RefuseNotAvailable(QStringLiteral("Drucken")); });
+    connect(acBeenden, &QAction::triggered, this, [this] { close(); });
+    connect(Versionsinfo1, &QAction::triggered, this, [this] { ShowVersionInfo(); });
+}
+
+void TMainform::buildMenu() {
+    QMenuBar* bar = menuBar();
+    QMenu* db = bar->addMenu(QStringLiteral("Datenbank"));
+    db->addAction(Datenpfad);
+    db->addAction(ABSDatenbank1);
+    QMenu* dir = bar->addMenu(QStringLiteral("Reportverzeichnis"));
+    dir->addAction(Reportverzeichnis1);
+    dir->addAction(BT_Refresh);
+    bar->addAction(Reportdesigner);
+    QMenu* help = bar->addMenu(QStringLiteral("?"));
+    help->addAction(Versionsinfo1);
+    for (QMenu* m : {db, dir, help})
+        m->setToolTipsVisible(true);
+}
+
+void TMainform::buildButtonBars(QWidget* top) {
+    PN_Btn1 = new QWidget(top);
+    PN_Btn1->setObjectName(QStringLiteral("PN_Btn1"));
+    auto* h = new QHBoxLayout(PN_Btn1);
+    h->setContentsMargins(4, 4, 4, 4);
+    h->setSpacing(4);
+    for (QAction* a : {Neu, SelectReportDir, Reportdesigner, Preview, Drucken})
+        h->addWidget(actionButton(a, PN_Btn1));
+    h->addSpacing(8);
+    h->addWidget(new QLabel(QStringLiteral("Datenpfad"), PN_Btn1));
+    ED_Datenpfad = new TsEdit(PN_Btn1);
+    ED_Datenpfad->setObjectName(QStringLiteral("ED_Datenpfad"));
+    h->addWidget(ED_Datenpfad, 1);
+    QToolButton* openDb = actionButton(Datenpfad, PN_Btn1);
+    openDb->setObjectName(QStringLiteral("SB_OpenDB"));
+    h->addWidget(openDb);
+    LB_Anzeige = new TClickLabel(QStringLiteral("    "), PN_Btn1);
+    LB_Anzeige->setObjectName(QStringLiteral("LB_Anzeige"));
+    LB_Anzeige->setAutoFillBackground(true);
+    LB_Anzeige->setMinimumWidth(
+        LB_Anzeige->fontMetrics().horizontalAdvance(QStringLiteral("    ")) + 4);
+    LB_Anzeige->setToolTip(QStringLiteral("Verbindung"));
+    LB_Anzeige->OnClick = [this] { LB_AnzeigeClick(); };
+    h->addWidget(LB_Anzeige);
+    connect(ED_Datenpfad, &QLineEdit::textChanged, this, [this] { ED_DatenpfadChange(); });
+
+    PN_Btn2 = new QWidget(top);
+    PN_Btn2->setObjectName(QStringLiteral("PN_Btn2"));
+    auto* h2 = new QHBoxLayout(PN_Btn2);
+    h2->setContentsMargins(4, 4, 4, 4);
+    h2->addWidget(actionButton(Preview, PN_Btn2));
+    h2->addWidget(actionButton(Drucken, PN_Btn2));
+    h2->addStretch(1);
+    h2->addWidget(actionButton(acBeenden, PN_Btn2));
+    PN_Btn2->hide();
+}
+
+void TMainform::buildTablePage() {
+    TS_Tabelle = new QWidget;
+    TS_Tabelle->setObjectName(QStringLiteral("TS_Tabelle"));
+    auto* h = new QHBoxLayout(TS_Tabelle);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QSplitter(Qt::Horizontal, TS_Tabelle);
+    TV_Report = new TsTreeView(split);
+    TV_Report->setObjectName(QStringLiteral("TV_Report"));
+    TV_Report->setHeaderHidden(true);
+    TV_Report->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TV_Report->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TV_Report->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("* Alle")}));
+    connect(TV_Report, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+                if (current) guarded([&] { TV_ReportChanging(current); });
+            });
+
+    DBGridEh1 = new TDBGridEh(split);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->AddColumn(QStringLiteral("Tablename"), QString(), 115);
+    DBGridEh1->AddColumn(QStringLiteral("Datum"), QString(), 125);
+    TColumnEh& size = DBGridEh1->AddColumn(QStringLiteral("Size"), QStringLiteral("Grösse"), 52);
+    size.TitleAlignment = Qt::AlignCenter;
+    size.DisplayFormat = QStringLiteral("#,##0");
+    DBGridEh1->AddColumn(QStringLiteral("Bezeichnung"), QString(), 138);
+    DBGridEh1->AddColumn(QStringLiteral("Autor"), QString(), 82);
+    DBGridEh1->ColumnsChanged();
+    DBGridEh1->SetDataSource(&DS_Files);
+    DBGridEh1->OnTitleClick = [this](TDBGridEh& g, int c) {
+        guarded([&] { DBGridEh1TitleClick(g, c); });
+    };
+    DBGridEh1->OnDblClick = [this](TDBGridEh&) { Reportdesigner->trigger(); };
+
+    split->addWidget(TV_Report);
+    split->addWidget(DBGridEh1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({215, 635});
+    h->addWidget(split);
+    PG_Control->addTab(TS_Tabelle, QStringLiteral("Tabelle"));
+}
+
+void TMainform::buildSelectionPage() {
+    TS_Selektion = new QWidget;
+    TS_Selektion->setObjectName(QStringLiteral("TS_Selektion"));
+    auto* h = new QHBoxLayout(TS_Selektion);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QSplitter(Qt::Horizontal, TS_Selektion);
+
+    // Left: the catalogue, the slots and the load and save buttons.
+    auto* left = new QWidget(split);
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(0, 0, 0, 0);
+    GR_Reports = new TDBGridEh(left);
+    GR_Reports->setObjectName(QStringLiteral("GR_Reports"));
+    GR_Reports->AddColumn(QStringLiteral("Tablename"), QString(), 89);
+    GR_Reports->AddColumn(QStringLiteral("Bezeichnung"), QString(), 174);
+    GR_Reports->ColumnsChanged();
+    GR_Reports->SetDataSource(&DS_Files);
+    GR_Reports->OnTitleClick = [this](TDBGridEh& g, int c) {
+        guarded([&] { DBGridEh1TitleClick(g, c); });
+    };
+    lv->addWidget(GR_Reports, 1);
+    auto* slots = new QWidget(left);
+    auto* sv = new QVBoxLayout(slots);
+    sv->setContentsMargins(0, 0, 0, 0);
+    RG_Select = new QGroupBox(slots);
+    RG_Select->setObjectName(QStringLiteral("RG_Select"));
+    RG_SelectButtons = new QButtonGroup(RG_Select);
+    auto* rg = new QHBoxLayout(RG_Select);
+    for (int i = 0; i < 6; ++i) {
+        auto* rb = new QRadioButton(QString::number(i + 1), RG_Select);
+        RG_SelectButtons->addButton(rb, i);
+        rg->addWidget(rb);
+    }
+    sv->addWidget(RG_Select);
+    auto* buttons = new QHBoxLayout;
+    BT_SelLaden = new QPushButton(QStringLiteral("Laden"), slots);
+    BT_SelLaden->setObjectName(QStringLiteral("BT_SelLaden"));
+    BT_Selspeichern = new QPushButton(QStringLiteral("Speichern"), slots);
+    BT_Selspeichern->setObjectName(QStringLiteral("BT_Selspeichern"));
+    BT_Selspeichern->setEnabled(false);
+    buttons->addWidget(BT_SelLaden);
+    buttons->addWidget(BT_Selspeichern);
+    sv->addLayout(buttons);
+    lv->addWidget(slots);
+
+    // Middle: the field list and the picture that takes rows to remove.
+    auto* middle = new QWidget(split);
+    auto* mv = new QVBoxLayout(middle);
+    mv->setContentsMargins(0, 0, 0, 0);
+    mv->addWidget(titleLabel(QStringLiteral("Feldliste"), true, middle));
+    TV_Feldliste = new TsTreeView(middle);
+    TV_Feldliste->setObjectName(QStringLiteral("TV_Feldliste"));
+    TV_Feldliste->setHeaderHidden(true);
+    TV_Feldliste->setSortingEnabled(true);
+    TV_Feldliste->sortByColumn(0, Qt::AscendingOrder);
+    TV_Feldliste->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mv->addWidget(TV_Feldliste, 1);
+    Image1 = new QLabel(middle);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_TrashIcon).pixmap(32, 32));
+    Image1->setAlignment(Qt::AlignCenter);
+    mv->addWidget(Image1);
+
+    // Right: selection above sort order.
+    auto* right = new QSplitter(Qt::Vertical, split);
+    auto* top = new QWidget(right);
+    auto* tv = new QVBoxLayout(top);
+    tv->setContentsMargins(0, 0, 0, 0);
+    tv->addWidget(titleLabel(QStringLiteral("Selektion"), false, top));
+    GR_Selekton = new TDBGridEh(top);
+    GR_Selekton->setObjectName(QStringLiteral("GR_Selekton"));
+    TColumnEh& fn = GR_Selekton->AddColumn(QStringLiteral("Feldname"), QString(), 107);
+    fn.Color = QColor(Qt::lightGray);
+    GR_Selekton->AddColumn(QStringLiteral("von"), QString(), 114);
+    GR_Selekton->AddColumn(QStringLiteral("bis"), QString(), 111);
+    GR_Selekton->ColumnsChanged();
+    GR_Selekton->SetDataSource(&DS_Selektion);
+    tv->addWidget(GR_Selekton, 1);
+    auto* bottom = new QWidget(right);
+    auto* bv = new QVBoxLayout(bottom);
+    bv->setContentsMargins(0, 0, 0, 0);
+    bv->addWidget(titleLabel(QStringLiteral("Sortierung"), false, bottom));
+    GR_Sort = new TDBGridEh(bottom);
+    GR_Sort->setObjectName(QStringLiteral("GR_Sort"));
+    TColumnEh& sn = GR_Sort->AddColumn(QStringLiteral("Feldname"), QString(), 206);
+    sn.Color = QColor(Qt::lightGray);
+    TColumnEh& so = GR_Sort->AddColumn(QStringLiteral("Sortierung"), QString(), 135);
+    so.PickList = QStringList{QStringLiteral("steigend"), QStringLiteral("fallend")};
+    GR_Sort->ColumnsChanged();
+    GR_Sort->SetDataSource(&DS_Sortierung);
+    bv->addWidget(GR_Sort, 1);
+
+    split->addWidget(left);
+    split->addWidget(middle);
+    split->addWidget(right);
+    split->setStretchFactor(2, 1);
+    split->setSizes({273, 180, 397});
+    h->addWidget(split);
+    PG_Control->addTab(TS_Selektion, QStringLiteral("Selektion"));
+}
+
+// ---------------------------------------------------------------- start-up and settings
+
+void TMainform::FormCreate() {
+    NormalizeDateFormats(FormatSettings());
+    FCommandList.Clear();
+    FSection.Clear();
+#ifdef QUANDOR_HAVE_TABLEDATA
+    TA_Parser.SetDatabase(&IB_Main);
+#endif
+    // The report data components take IB_Main as their default database once they exist.
+    FRefreshCount = 0;
+    FDateiFilter.clear();
+
+    FExePath = withSlash(QFileInfo(m_exeFileName).absolutePath());
+    m_settingsFile = ProgramSettingsFile(m_exeFileName);
+    TA_Files.Open();
+    TA_Tablefields.Open();
+    TA_Selektion.Open();
+    TA_Sortierung.Open();
+    DS_Files.OnDataChange = [this](TDataSource&, TField*) { DS_FilesDataChange(); };
+    UpdateIndicator();
+}
+
+void TMainform::FormDestroy() {
+    DS_Files.OnDataChange = nullptr;
+    FCommandList.Clear();
+    FSection.Clear();
+}
+
+void TMainform::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_shown) return;
+    m_shown = true;
+    FormShow();
+}
+
+void TMainform::closeLater() {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TMainform::TakeClipboardText() {
+    FCommandList.Clear();
+    if (const QClipboard* cb = QGuiApplication::clipboard()) FCommandList.SetText(cb->text());
+}
+
+void TMainform::SetDatenpfad(const QString& path) {
+    FDatenpfad = path;
+    ED_Datenpfad->setText(path);
+}
+
+void TMainform::FormShow() {
+    QCoreApplication::processEvents();
+    FExePath = withSlash(QFileInfo(m_exeFileName).absolutePath());
+    if (!m_params.isEmpty()) {
+        const QString p = m_params.first();
+        const QString suffix = QFileInfo(p).suffix();
+        if (suffix.compare(QStringLiteral("FRP"), Qt::CaseInsensitive) == 0) {
+            m_runMode = TRunMode::OneShotPreview;
+            EndNotAvailable(m_runMode);
+            return;
+        }
+        if (suffix.compare(QStringLiteral("FR3"), Qt::CaseInsensitive) == 0) {
+            m_runMode = TRunMode::ReportFile;
+            const QFileInfo file(p);
+            FReportName = file.fileName();
+            FReportPfad = withSlash(file.absolutePath());
+            ParentFolderName();
+            ReadDatenpfad();
+        } else if (suffix.compare(QStringLiteral("PRN"), Qt::CaseInsensitive) == 0) {
+            m_runMode = TRunMode::Batch;
+            FCommandList.Clear();
+            try {
+                FCommandList.LoadFromFile(p);
+            } catch (const Exception& e) {
+                EndNotAvailable(m_runMode, e.message());
+                return;
+            }
+            EndNotAvailable(m_runMode);
+            return;
+        } else if (p.compare(QStringLiteral("CLIPBOARD"), Qt::CaseInsensitive) == 0) {
+            TakeClipboardText();
+            if (FCommandList.Values(QStringLiteral("ReportName"))
+                    .compare(QStringLiteral("*.fr3"), Qt::CaseInsensitive) != 0) {
+                m_runMode = TRunMode::Batch;
+                EndNotAvailable(m_runMode);
+                return;
+            }
+            m_runMode = TRunMode::ClipboardOpen;
+            QString folder = FCommandList.Values(QStringLiteral("Reportpfad"));
+            const QFileInfo fi(folder);
+            if (extractFileName(folder).contains(u'.') && fi.isFile())
+                folder = extractFilePath(folder);
+            FReportPfad = withSlash(folder);
+            SetDatenpfad(FCommandList.Values(QStringLiteral("Datenpfad")));
+        } else if (p.compare(QStringLiteral("OPEN"), Qt::CaseInsensitive) == 0) {
+            m_runMode = TRunMode::Open;
+            TakeClipboardText();
+            FReportPfad = extractFilePath(FCommandList.Values(QStringLiteral("Reportpfad")));
+            FReportName = extractFileName(FCommandList.Values(QStringLiteral("Reportname")));
+            SetDatenpfad(FCommandList.Values(QStringLiteral("Datenpfad")));
+        }
+        const QString line = u' ' + m_params.join(u' ').toUpper() + u' ';
+        if (line.contains(QStringLiteral(" MATCHCODE "))) SetMatchcodeMode();
+    }
+    if (ED_Datenpfad->text().isEmpty()) {
+        const TIniFile ini(m_settingsFile);
+        SetDatenpfad(ini.ReadString(QStringLiteral("Datenbank"), QStringLiteral("Name")));
+    }
+    QCoreApplication::processEvents();
+    if (!QCoreApplication::closingDown())
+        QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_REFRESH)));
+}
+
+void TMainform::SetMatchcodeMode() {
+    m_matchcode = true;
+    PN_Btn1->hide();
+    menuBar()->hide();
+    PN_Btn2->show();
+    PG_Control->tabBar()->hide();
+    PG_Control->setCurrentWidget(TS_Selektion);
+    FDateiFilter = FCommandList.Values(QStringLiteral("DateiFilter"));
+}
+
+void TMainform::ReadDatenpfad() {
+    const QString file = FExePath + QStringLiteral("Velmarix.ini");
+    if (!QFileInfo::exists(file)) return;
+    TStringList lines;
+    try {
+        lines.LoadFromFile(file);
+    } catch (const Exception&) {
+        return; // an unreadable file counts as a missing one
+    }
+    SetDatenpfad(lines.Values(QStringLiteral("Datenpfad")));
+}
+
+void TMainform::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TMainform::FormClose() {
+    try {
+        if (IB_Main.Connected()) {
+            if (pFIBTransaction1.Active()) pFIBTransaction1.Rollback();
+            IB_Main.Close();
+        }
+    } catch (...) {
+    }
+    UpdateIndicator();
+    // The one-shot and batch modes never read the settings, so they must not write them.
+    if (!m_writeSettings) return;
+    try {
+        const QFileInfo fi(m_settingsFile);
+        if (fi.exists() && (!fi.isFile() || !fi.isReadable())) return; // would lose its content
+        QDir().mkpath(fi.absolutePath());
+        TIniFile ini(m_settingsFile);
+        ini.WriteString(QStringLiteral("Datenbank"), QStringLiteral("Name"), ED_Datenpfad->text());
+    } catch (...) {
+    }
+}
+
+void TMainform::customEvent(QEvent* event) {
+    if (event->type() == static_cast<QEvent::Type>(WM_REFRESH)) {
+        guarded([this] { LoadReportList(); });
+        return;
+    }
+    QMainWindow::customEvent(event);
+}
+
+// ---------------------------------------------------------------- modes not built yet
+
+void TMainform::RefuseNotAvailable(const QString& what) {
+    showPlainMessage(
+        QStringLiteral("%1: Diese Funktion ist in dieser Version noch nicht verfügbar.").arg(what),
+        QStringLiteral("*O"));
+}
+
+void TMainform::EndNotAvailable(TRunMode mode, const QString& detail) {
+    m_writeSettings = false;
+    m_exitCode = NotAvailableExitCode;
+    if (mode == TRunMode::OneShotPreview) {
+        std::fprintf(
+            stderr,
+            "quandor: Die Vorschau einer .FRP-Datei ist in dieser Version noch nicht verfügbar.\n");
+    } else {
+        const QString message =
+            detail.isEmpty()
+                ? QStringLiteral(
+                      "Das Ausführen von Befehlslisten ist in dieser Version noch nicht verfügbar.")
+                : detail;
+        // One block per section, headed as a run would head it, so the host sees each
+        // section fail.
+        TA_Errors.Close();
+        TA_Errors.Open();
+        const auto heading = [](const QString& first) {
+            return first.startsWith(u'[') ? first : QStringLiteral("_XXX_");
+        };
+        QStringList headings;
+        QString first;
+        bool open = false;
+        for (const QString& line : FCommandList.lines()) {
+            if (line.trimmed().startsWith(u'[')) {
+                if (open) headings << heading(first);
+                first = line;
+                open = true;
+            } else if (!open) {
+                first = line;
+                open = true;
+            }
+        }
+        if (open) headings << heading(first);
+        if (headings.isEmpty()) headings << QStringLiteral("_XXX_");
+        for (const QString& h : headings)
+            AddError(h, message);
+        std::fprintf(stderr, "quandor: %s\n", qPrintable(message));
+        try {
+            WriteErrorFile();
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "quandor: %s\n", qPrintable(e.message()));
+        }
+    }
+    closeLater();
+}
+
+void TMainform::AddError(const QString& heading, const QString& message) {
+    if (!TA_Errors.Active()) TA_Errors.Open();
+    if (TA_Errors.Locate(QStringLiteral("Kopf"), Variant(heading), 0)) {
+        TA_Errors.Edit();
+    } else {
+        TA_Errors.Append();
+        TA_Errors.FieldByName(QStringLiteral("Kopf")).SetAsString(heading.left(50));
+    }
+    TField& text = TA_Errors.FieldByName(QStringLiteral("Text"));
+    QString t = text.AsString();
+    if (!t.isEmpty()) t += QStringLiteral("\r\n");
+    text.SetAsString(t + message);
+    TA_Errors.Post();
+}
+
+QString TMainform::ErrorFileName() const {
+    const QString name = FCommandList.Values(QStringLiteral("ErrorFilename")).trimmed();
+    return name.isEmpty() ? FExePath + QStringLiteral("QUANDOR.ER3") : name;
+}
+
+void TMainform::WriteErrorFile() {
+    QString text;
+    if (TA_Errors.Active()) {
+        TA_Errors.First();
+        while (!TA_Errors.Eof()) {
+            text +=
+                QStringLiteral("\r\n") + TA_Errors.FieldByName(QStringLiteral("Kopf")).AsString() +
+                QStringLiteral("\r\n") + TA_Errors.FieldByName(QStringLiteral("Text")).AsString() +
+                QStringLiteral("\r\n");
+            TA_Errors.Next();
+        }
+    }
+    TStringList lines;
+    lines.SetText(text);
+    lines.SaveToFile(ErrorFileName(), TextEncoding::Windows1252);
+    FSection.Clear();
+}
+
+void TMainform::ShowVersionInfo() {
+    showPlainMessage(
+        QStringLiteral("%1\n%2").arg(QString::fromLatin1(ApplicationTitle), versionText()),
+        QStringLiteral("*O"));
+}
+
+// ---------------------------------------------------------------- database connection
+
+bool TMainform::OpenDatabase() {
+    try {
+        if (!IsFirebirdDataPath(FDatenpfad)) {
+            if (IB_Main.Connected()) IB_Main.Close();
+            ABSDatabase.Close();
+            ABSDatabase.setDatabaseFileName(FDatenpfad);
+            if (!FDatenpfad.isEmpty() && QFileInfo(FDatenpfad).isFile()) ABSDatabase.Open();
+        } else {
+            ABSDatabase.Close();
+            // On Linux kelo.fdb and KELO.FDB are two files: compare with case.
+            if (IB_Main.DatabaseName() != FDatenpfad) {
+                if (IB_Main.Connected()) IB_Main.Close();
+                IB_Main.setDatabaseName(FDatenpfad);
+            }
+            if (!FDatenpfad.isEmpty() && !IB_Main.Connected()) IB_Main.Open();
+        }
+        UpdateIndicator();
+        return true;
+    } catch (const std::exception& e) {
+        UpdateIndicator();
+        const auto* ex = dynamic_cast<const Exception*>(&e);
+        showPlainMessage(ex ? ex->message() : QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+}
+
+void TMainform::ED_DatenpfadChange() {
+    FDatenpfad = ED_Datenpfad->text();
+}
+
+void TMainform::SB_OpenDBClick() {
+    OpenDialog.Title = QStringLiteral("Firebird-Datenbank/ABS-Datenbank");
+    OpenDialog.FilterIndex = 1;
+    if (OpenDialog.Execute(this)) SetDatenpfad(OpenDialog.FileName);
+}
+
+void TMainform::ABSDatenbank1Click() {
+    if (OpenDialog.Execute(this)) ABSDatabase.setDatabaseFileName(OpenDialog.FileName);
+}
+
+void TMainform::LB_AnzeigeClick() {
+    if (IB_Main.Connected() || ABSDatabase.Connected()) {
+        try {
+            if (pFIBTransaction1.Active()) pFIBTransaction1.Rollback();
+            IB_Main.Close();
+        } catch (const Exception& e) {
+            showPlainMessage(e.message());
+        }
+        ABSDatabase.Close();
+    } else if (!FDatenpfad.isEmpty()) {
+        OpenDatabase();
+    }
+    UpdateIndicator();
+}
+
+void TMainform::UpdateIndicator() {
+    if (!LB_Anzeige) return;
+    QPalette pal = LB_Anzeige->palette();
+    pal.setColor(QPalette::Window, IB_Main.Connected() || ABSDatabase.Connected() ? kGreen : kRed);
+    LB_Anzeige->setPalette(pal);
+}
+
+bool TMainform::IndicatorGreen() const {
+    return LB_Anzeige->palette().color(QPalette::Window) == kGreen;
+}
+
+// ---------------------------------------------------------------- report catalogue
+
+void TMainform::ParentFolderName() {
+    FFolderName = ParentFolderOf(FReportPfad);
+}
+
+void TMainform::ReadReportInfo(const QString& fileName, QString& author, QString& description) {
+    const ReportRootInfo info = ReadReportRootInfo(fileName);
+    author = info.author;
+    description = info.description;
+}
+
+void TMainform::ScanReportDir(const QString& mask) {
+    const QDir dir(FReportPfad);
+    // Masks ignore case, as on the platform the report folders come from.
+    const QFileInfoList entries =
+        dir.entryInfoList(QStringList{mask}, QDir::Files | QDir::Hidden | QDir::System,
+                          QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& fi : entries) {
+        QString author;
+        QString description;
+        try {
+            ReadReportInfo(fi.absoluteFilePath(), author, description);
+        } catch (const Exception&) {
+            m_unreadable << fi.fileName();
+            author.clear();
+            description.clear();
+        }
+        TA_Files.Append();
+        TA_Files.FieldByName(QStringLiteral("Tablename")).SetAsString(fi.fileName().left(100));
+        TA_Files.FieldByName(QStringLiteral("Size"))
+            .SetAsInteger(static_cast<int>(std::min<qint64>(fi.size(), INT_MAX)));
+        TA_Files.FieldByName(QStringLiteral("Datum"))
+            .SetAsDateTime(FromQDateTime(fi.lastModified()));
+        TA_Files.FieldByName(QStringLiteral("Autor")).SetAsString(author.left(100));
+        TA_Files.FieldByName(QStringLiteral("Bezeichnung")).SetAsString(description.left(100));
+        TA_Files.Post();
+    }
+}
+
+void TMainform::LoadReportList() {
+    m_unreadable.clear();
+    {
+        const WaitCursor wait;
+        TA_Files.DisableControls();
+        ++FRefreshCount;
+        try {
+            TA_Files.EmptyTable();
+            if (FReportPfad.isEmpty()) FReportPfad = FExePath;
+            if (!FDateiFilter.isEmpty()) {
+                for (const QString& piece : FDateiFilter.split(u';'))
+                    if (!piece.trimmed().isEmpty()) ScanReportDir(piece.trimmed());
+            } else {
+                ScanReportDir(QStringLiteral("*.fr3"));
+            }
+            TA_Files.First();
+            setWindowTitle(kCaption + QStringLiteral(" [") + FReportPfad + QStringLiteral(" - ") +
+                           FFolderName + u']');
+            const QString treeFile = FReportPfad + QStringLiteral("Report.INI");
+            if (QFileInfo(treeFile).isFile()) {
+                TStringList lines;
+                lines.LoadFromFile(treeFile);
+                LoadTreeText(*TV_Report, lines.lines());
+            }
+            if (!FReportName.isEmpty()) {
+                SelectTreeNode(FReportName);
+                TA_Files.Locate(QStringLiteral("Tablename"), Variant(FReportName),
+                                loCaseInsensitive);
+            }
+        } catch (...) {
+            TA_Files.EnableControls();
+            --FRefreshCount;
+            throw;
+        }
+        TA_Files.EnableControls();
+        --FRefreshCount;
+    }
+    if (!m_unreadable.isEmpty())
+        CodedMessageDialog(
+            QStringLiteral("!O"), QString::fromLatin1(ApplicationTitle),
+            QStringLiteral("Diese Dateien konnten nicht als Report gelesen werden:\n%s"),
+            {Variant(m_unreadable.join(u'\n'))});
+}
+
+void TMainform::Neu1Click() {
+    OpenDialog.FilterIndex = 2;
+    OpenDialog.Title = QStringLiteral("Report-Dateien");
+    if (!OpenDialog.Execute(this)) return;
+    const QFileInfo fi(OpenDialog.FileName);
+    FReportPfad = withSlash(fi.absolutePath());
+    FReportName = fi.fileName();
+    LoadReportList();
+}
+
+bool TMainform::SelectTreeNode(const QString& reportName) {
+    const QString name = reportName.toUpper();
+    for (QTreeWidgetItemIterator it(TV_Report); *it; ++it) {
+        const QString text = (*it)->text(0);
+        const qsizetype dash = text.indexOf(u'-');
+        const QString prefix = (dash < 0 ? text : text.left(dash)).toUpper();
+        if (!prefix.isEmpty() && name.startsWith(prefix)) {
+            TV_Report->setCurrentItem(*it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TMainform::TV_ReportChanging(QTreeWidgetItem* node) {
+    const QString text = node->text(0);
+    const qsizetype dash = text.indexOf(u'-');
+    if (dash >= 0) {
+        QString prefix = text.left(dash);
+        prefix.replace(u'\'', QStringLiteral("''"));
+        TA_Files.SetFiltered(false);
+        TA_Files.SetFilterText(QStringLiteral("(Tablename = '") + prefix + QStringLiteral("*')"));
+        TA_Files.SetFiltered(true);
+    } else if (text.startsWith(u'*')) {
+        TA_Files.SetFiltered(false);
+    }
+}
+
+void TMainform::DBGridEh1TitleClick(TDBGridEh& grid, int column) {
+    const QString field = grid.Columns(column).FieldName;
+    if (!TA_Files.FindField(field)) return;
+    if (grid.Columns(column).SortMarker == TSortMarker::Down) {
+        TA_Files.SortOn(field, true);
+        grid.SetSortMarker(column, TSortMarker::Up);
+    } else {
+        TA_Files.SortOn(field, false);
+        grid.SetSortMarker(column, TSortMarker::Down);
+    }
+    TA_Files.First();
+}
+
+void TMainform::DS_FilesDataChange() {
+    if (FRefreshCount > 0) return;
+    const QString current = TA_Files.Active() && !TA_Files.IsEmpty()
+                                ? TA_Files.FieldByName(QStringLiteral("Tablename")).AsString()
+                                : QString();
+    if (current == FLastTablename) return;
+    FLastTablename = current;
+    TV_Feldliste->clear();
+    TA_Selektion.EmptyTable();
+    TA_Sortierung.EmptyTable();
+    BT_Selspeichern->setEnabled(false);
 }
 
 } // namespace quandor

@@ -4,7 +4,9 @@
 
 namespace quandor {
 
-QString versionText() { return QStringLiteral("quandor %1").arg(QStringLiteral(QUANDOR_VERSION)); }
+QString versionText() {
+    return QStringLiteral("quandor %1").arg(QStringLiteral(QUANDOR_VERSION));
+}
 
 QString helpText() {
     return QStringLiteral(
@@ -41,7 +43,8 @@ bool needsDisplay(const QStringList& args) {
 }
 
 bool displayAvailable() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
