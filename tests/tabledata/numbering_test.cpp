@@ -167,6 +167,16 @@ TEST_F(Numbering, FailingInsertIsRetriedThenGivenUpWithTheLastError) {
     EXPECT_EQ(counter(), u"1041"_s);
 }
 
+TEST_F(Numbering, ErrorAfterTheInsertKeepsTheRow) {
+    openKundenWithRange(u"1041"_s);
+    table.AfterInsert = [](TDataSet&) { throw Exception(u"Folgefehler"_s); };
+    QString value;
+    EXPECT_EQ(message([&] { table.InsertNewRecord(u"NR"_s, value); }), u"Folgefehler"_s);
+    EXPECT_EQ(count(u"select count(*) from KUNDEN where NR = 1042"_s), 1);
+    EXPECT_EQ(counter(), u"1042"_s);
+    EXPECT_FALSE(table.WriteTransaction().Active());
+}
+
 TEST_F(Numbering, QuestionsAndRefusals) {
     table.SetShowMessages(true);
     openKundenWithRange(u"1041"_s);

@@ -264,7 +264,8 @@ TEST_F(WriteBack, LockConflictFailsAtOnceAndTheEditSurvives) {
         table.Post();
         FAIL() << "post did not see the conflict";
     } catch (const EFIBError& e) {
-        EXPECT_TRUE(e.message().contains(u"conflict"_s, Qt::CaseInsensitive))
+        // Firebird's own text for a row held by an uncommitted transaction under no wait.
+        EXPECT_TRUE(e.message().contains(u"update conflicts with concurrent update"_s))
             << e.message().toStdString();
     }
     EXPECT_EQ(table.State(), dsEdit);
