@@ -180,9 +180,10 @@ void TsCustomTable::InternalPost() {
         if (!FWriteTransaction->Active()) FWriteTransaction->StartTransaction();
         BindWriteParams();
         ExecuteWithWaitCursor(*FWriteQuery);
-        // Someone else deleted the row or changed its key meanwhile: the change would be lost.
+        // No row: someone else deleted it or changed its key meanwhile, the change would be
+        // lost. More than one: the condition does not name the edited row alone.
         if (edit && startsWithWord(statement, QStringLiteral("Update")) &&
-            FWriteQuery->RowsAffected() == 0)
+            FWriteQuery->RowsAffected() != 1)
             throw Exception(QStringLiteral("Kein Ändern möglich"));
         TkbmCustomMemTable::InternalPost();
         FWriteTransaction->Commit();
@@ -201,7 +202,7 @@ void TsCustomTable::InternalDelete() {
             if (!FWriteTransaction->Active()) FWriteTransaction->StartTransaction();
             BindWriteParams();
             ExecuteWithWaitCursor(*FWriteQuery);
-            if (FWriteQuery->RowsAffected() == 0)
+            if (FWriteQuery->RowsAffected() != 1)
                 throw Exception(QStringLiteral("Kein Löschen möglich"));
             FWriteTransaction->CommitRetaining();
         } catch (...) {

@@ -170,6 +170,17 @@ TEST_F(KeylessTable, PostChecksThatExactlyOneRowMatches) {
     EXPECT_EQ(count(u"select count(*) from PROTOKOLL where TEXT = 'doppelt'"_s), 0);
     table.Cancel();
 
+    // Deleting one of two identical rows would take both.
+    const int before = table.MemoryRecordCount();
+    try {
+        table.Delete();
+        FAIL() << "delete of two rows went through";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), u"Kein Löschen möglich"_s);
+    }
+    EXPECT_EQ(table.MemoryRecordCount(), before);
+    EXPECT_EQ(count(u"select count(*) from PROTOKOLL where TEXT = 'eins'"_s), 2);
+
     table.Insert(); // the empty old values match no row
     table.FieldByName(u"TEXT"_s).SetAsString(u"neu"_s);
     EXPECT_THROW(table.Post(), Exception);
