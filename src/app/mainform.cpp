@@ -120,6 +120,7 @@ void LoadTreeText(QTreeWidget& tree, const QStringList& lines) {
         while (depth < line.size() && (line[depth] == u'\t' || line[depth] == u' '))
             ++depth;
         auto* item = new QTreeWidgetItem(QStringList{line.mid(depth)});
+        item->setFlags(item->flags() | Qt::ItemIsEditable); // edits stay in the window
         depth = std::min(depth, static_cast<int>(path.size()));
         if (depth == 0)
             tree.addTopLevelItem(item);
@@ -392,8 +393,8 @@ void TMainform::buildTablePage() {
     TV_Report->setObjectName(QStringLiteral("TV_Report"));
     TV_Report->setHeaderHidden(true);
     TV_Report->setSelectionBehavior(QAbstractItemView::SelectRows);
-    TV_Report->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TV_Report->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("* Alle")}));
+    TV_Report->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    LoadTreeText(*TV_Report, QStringList{QStringLiteral("* Alle")});
     connect(TV_Report, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
                 if (current) guarded([&] { TV_ReportChanging(current); });

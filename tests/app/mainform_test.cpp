@@ -341,6 +341,13 @@ TEST_F(ShellTest, DateiFilterPiecesAndTheOpenMode) {
     EXPECT_EQ(open->ReportName(), u"LIEF.fr3"_qs);
     EXPECT_EQ(open->DatenpfadText(), u"/d/k.fdb"_qs);
     EXPECT_EQ(current(*open), u"LIEF.fr3"_qs);
+
+    // A clipboard without text: no folder, so the program folder's catalogue.
+    QGuiApplication::clipboard()->clear();
+    auto empty = start({u"OPEN"_qs});
+    EXPECT_EQ(empty->RunMode(), TMainform::TRunMode::Open);
+    EXPECT_EQ(empty->ReportPfad(), tmp.filePath(u"bin/"_qs));
+    EXPECT_TRUE(empty->isVisible());
 }
 
 TEST_F(ShellTest, TreeFilterComparesWithCaseAndKeepsItWithoutDash) {
