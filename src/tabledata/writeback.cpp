@@ -169,17 +169,24 @@ void TsCustomTable::InternalPost() {
             if (TField* f = FindField(p.Name)) f->SetAsVariant(p.Value());
         statement = PostStatement();
     }
+    const QString built = statement;
     if (OnPostSql) OnPostSql(*this, statement);
     if (!FWriteOption || statement.isEmpty()) {
         TkbmCustomMemTable::InternalPost();
         return;
     }
+    // A new row of a table read with its database key gets that key back, so that it can be
+    // changed and deleted before the table is read again.
+    TField* dbKey = edit || statement != built ? nullptr : FindField(QStringLiteral("DB_KEY"));
     try {
         FWriteQuery->Close();
-        FWriteQuery->setSQL(statement);
+        FWriteQuery->setSQL(dbKey ? statement + QStringLiteral(" returning RDB$DB_KEY")
+                                  : statement);
         if (!FWriteTransaction->Active()) FWriteTransaction->StartTransaction();
         BindWriteParams();
         ExecuteWithWaitCursor(*FWriteQuery);
+        if (dbKey && FWriteQuery->FieldCount() == 1)
+            dbKey->SetAsVariant(FWriteQuery->Fields(0).AsVariant());
         // No row: someone else deleted it or changed its key meanwhile, the change would be
         // lost. More than one: the condition does not name the edited row alone.
         if (edit && startsWithWord(statement, QStringLiteral("Update")) &&

@@ -127,6 +127,17 @@ TEST_F(WriteBack, DbKeySelectChangesExactlyThatRow) {
     EXPECT_EQ(count(u"select count(*) from KUNDEN where NR = 6"_s), 0);
     EXPECT_EQ(count(u"select count(*) from KUNDEN"_s), 19);
     EXPECT_TRUE(table.WriteTransaction().Active()); // commit retaining
+
+    // A new row can be changed at once: it got its key back from the insert.
+    table.Insert();
+    table.FieldByName(u"NR"_s).SetAsInteger(606);
+    table.Post();
+    EXPECT_EQ(table.FieldByName(u"DB_KEY"_s).AsString().size(), 8);
+    table.Edit();
+    table.FieldByName(u"NAME"_s).SetAsString(u"Nachgetragen"_s);
+    table.Post();
+    EXPECT_EQ(check(u"select NAME from KUNDEN where NR = 606"_s).at(0).toString(),
+              u"Nachgetragen"_s);
 }
 
 class KeylessTable : public WriteBack {
