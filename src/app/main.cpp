@@ -2,10 +2,7 @@
 #include "app/programinfo.h"
 #include "basis/basisdef.h"
 #include "platform/rtl/shutdown.h"
-
-#ifdef QUANDOR_HAVE_REPORTLIB
 #include "reportlib/registration.h"
-#endif
 
 #include <QApplication>
 #include <cstdio>
@@ -39,18 +36,14 @@ int main(int argc, char** argv) {
         QApplication::setApplicationName(QString::fromLatin1(quandor::ApplicationTitle));
         // The environment first (date formats, system values), then the report functions.
         quandor::StartBasis();
-#ifdef QUANDOR_HAVE_REPORTLIB
         quandor::RegisterReportFunctions();
-#endif
         {
             quandor::TMainform mainform;
             mainform.show();
             rc = QApplication::exec();
             if (mainform.ExitCode() != 0) rc = mainform.ExitCode();
         }
-#ifdef QUANDOR_HAVE_REPORTLIB
         quandor::UnregisterReportFunctions();
-#endif
         quandor::StopBasis();
     }
     quandor::runShutdownHooks();

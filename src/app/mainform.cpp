@@ -531,9 +531,7 @@ void TMainform::FormCreate() {
     NormalizeDateFormats(FormatSettings());
     FCommandList.Clear();
     FSection.Clear();
-#ifdef QUANDOR_HAVE_TABLEDATA
     TA_Parser.SetDatabase(&IB_Main);
-#endif
     // The report data components take IB_Main as their default database once they exist.
     FRefreshCount = 0;
     FDateiFilter.clear();

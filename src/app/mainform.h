@@ -7,15 +7,12 @@
 #include "platform/firebird/database.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/stringlist.h"
+#include "tabledata/stable.h"
 
 #include <QLabel>
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
-
-#ifdef QUANDOR_HAVE_TABLEDATA
-#include "tabledata/stable.h"
-#endif
 
 class QAction;
 class QButtonGroup;
@@ -89,9 +86,7 @@ class TMainform : public QMainWindow {
     TDataSource DS_Selektion;
     TkbmMemTable TA_Sortierung;
     TDataSource DS_Sortierung;
-#ifdef QUANDOR_HAVE_TABLEDATA
     TsTable TA_Parser;
-#endif
     TOpenDialog OpenDialog;
 
     QWidget* PN_Btn1 = nullptr;
@@ -131,9 +126,7 @@ class TMainform : public QMainWindow {
     void FormClose();
     void FormDestroy();
     void ReadDatenpfad();
-    QString SettingsFileName() const {
-        return m_settingsFile;
-    }
+    QString SettingsFileName() const { return m_settingsFile; }
 
     // ---- database connection
     bool OpenDatabase();
@@ -146,9 +139,7 @@ class TMainform : public QMainWindow {
 
     // ---- report catalogue
     void LoadReportList();
-    void BT_RefreshClick() {
-        LoadReportList();
-    }
+    void BT_RefreshClick() { LoadReportList(); }
     void Neu1Click();
     bool SelectTreeNode(const QString& reportName);
     void TV_ReportChanging(QTreeWidgetItem* node);
@@ -156,9 +147,7 @@ class TMainform : public QMainWindow {
     void DS_FilesDataChange();
     void ParentFolderName();
     // Files of the last scan that could not be read as reports.
-    const QStringList& UnreadableReports() const {
-        return m_unreadable;
-    }
+    const QStringList& UnreadableReports() const { return m_unreadable; }
 
     // ---- errors for the host
     void AddError(const QString& heading, const QString& message);
@@ -166,40 +155,18 @@ class TMainform : public QMainWindow {
     void WriteErrorFile();
 
     // ---- state
-    const QString& ExePath() const {
-        return FExePath;
-    }
-    const QString& ReportPfad() const {
-        return FReportPfad;
-    }
-    const QString& ReportName() const {
-        return FReportName;
-    }
-    const QString& DatenpfadText() const {
-        return FDatenpfad;
-    }
-    const QString& FolderName() const {
-        return FFolderName;
-    }
-    const QString& DateiFilter() const {
-        return FDateiFilter;
-    }
-    int RefreshCount() const {
-        return FRefreshCount;
-    }
-    const TStringList& CommandList() const {
-        return FCommandList;
-    }
-    TRunMode RunMode() const {
-        return m_runMode;
-    }
-    bool MatchcodeMode() const {
-        return m_matchcode;
-    }
+    const QString& ExePath() const { return FExePath; }
+    const QString& ReportPfad() const { return FReportPfad; }
+    const QString& ReportName() const { return FReportName; }
+    const QString& DatenpfadText() const { return FDatenpfad; }
+    const QString& FolderName() const { return FFolderName; }
+    const QString& DateiFilter() const { return FDateiFilter; }
+    int RefreshCount() const { return FRefreshCount; }
+    const TStringList& CommandList() const { return FCommandList; }
+    TRunMode RunMode() const { return m_runMode; }
+    bool MatchcodeMode() const { return m_matchcode; }
     // Non-zero when a mode ended the program with a failure.
-    int ExitCode() const {
-        return m_exitCode;
-    }
+    int ExitCode() const { return m_exitCode; }
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -195,6 +195,10 @@ TEST_F(ShellTest, WindowHoldsActionsMenuPagesAndGrids) {
     EXPECT_FALSE(form->BT_Selspeichern->isEnabled());
     EXPECT_TRUE(form->TA_Selektion.Active());
     EXPECT_TRUE(form->TA_Sortierung.Active());
+    EXPECT_EQ(form->TA_Parser.Database(), &form->IB_Main);
+    EXPECT_EQ(form->IB_Main.DatabaseName(), u"KELO.GDB"_qs);
+    EXPECT_EQ(form->IB_Main.DefaultTransaction(), &form->pFIBTransaction1);
+    EXPECT_EQ(form->ABSDatabase.DatabaseName(), u"ABS"_qs);
 
     struct Col {
         const char16_t* field;
