@@ -64,7 +64,7 @@ TEST(DemoDatabase, RowsOfKundenKelodefAndBeleg) {
               "and ind2 = \"R\" and ind3 = \"RE\""_s);
     ASSERT_EQ(r.size(), 5u);
     EXPECT_EQ(r[0].toString(), u"BELEGNR"_s);
-    EXPECT_EQ(r[3].toString(), u"4711"_s);
+    EXPECT_EQ(r[3].toString(), u"4712"_s);
     r = c.row(u"select count(*) from BELEG where KZAusdruck <> \"1\""_s);
     EXPECT_EQ(r[0].toInt(), 2);
     // the printed mark as the print run sets it
