@@ -748,4 +748,9 @@ TEST_F(ShellTest, ScreenshotOfTheDemoCatalogue) {
     ASSERT_TRUE(shot.save(png));
     std::printf("screenshot: %s\n", qPrintable(png));
     EXPECT_EQ(shot.size(), QSize(850, 572));
+
+    form->PG_Control->setCurrentWidget(form->TS_Selektion);
+    EXPECT_EQ(form->GR_Reports->RowCount(), form->DBGridEh1->RowCount());
+    ASSERT_TRUE(
+        form->grab().toImage().save(QDir::current().filePath(u"mainform_selection.png"_qs)));
 }
