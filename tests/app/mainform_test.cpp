@@ -321,7 +321,7 @@ TEST_F(ShellTest, DateiFilterPiecesAndTheOpenMode) {
     const Case cases[] = {
         {u"AUF*.fr3;;LIEF*.fr3", 3}, // the empty piece adds nothing
         {u"AUF*.fr3;*rechnung*", 3}, // a file matching two masks is listed twice
-        {u";", 4},                   // nothing but empty pieces: nothing scanned ... see below
+        {u";", 0},                   // nothing but empty pieces: nothing is scanned
     };
     for (const Case& c : cases) {
         setClipboard(u"ReportName=*.FR3\nReportpfad="_qs + reports() +
@@ -329,11 +329,8 @@ TEST_F(ShellTest, DateiFilterPiecesAndTheOpenMode) {
         auto form = start({u"clipboard"_qs, u"matchcode"_qs});
         // A Reportpfad naming an existing file stands for its folder.
         EXPECT_EQ(form->ReportPfad(), reports() + u'/');
-        if (QString::fromUtf16(c.filter) == u";"_qs)
-            EXPECT_EQ(form->DBGridEh1->RowCount(), 0) << "only empty pieces scan nothing";
-        else
-            EXPECT_EQ(form->DBGridEh1->RowCount(), c.rows)
-                << QString::fromUtf16(c.filter).toStdString();
+        EXPECT_EQ(form->DBGridEh1->RowCount(), c.rows)
+            << QString::fromUtf16(c.filter).toStdString();
     }
 
     setClipboard(u"Reportpfad="_qs + reports() +
