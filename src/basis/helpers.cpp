@@ -36,27 +36,13 @@ Scan<qint64> scanInt(const QString& s) {
         ++i;
     bool neg = false;
     if (i < n && (s[i] == u'+' || s[i] == u'-')) neg = s[i++] == u'-';
-    int base = 10;
-    if (i < n && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
+    const int base = ReadRadixPrefix(s, i);
     // Decimal values must fit the signed range; hexadecimal ones may use all 32 bits.
     const quint64 limit = base == 16 ? 0xFFFFFFFFull : neg ? 0x80000000ull : 0x7FFFFFFFull;
     const qsizetype start = i;
     quint64 acc = 0;
     for (; i < n; ++i) {
-        const char16_t c = s[i].unicode();
-        int d = -1;
-        if (c >= u'0' && c <= u'9')
-            d = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            d = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            d = c - u'A' + 10;
+        const int d = DigitValue(s[i], base);
         if (d < 0) break;
         const quint64 next = acc * static_cast<quint64>(base) + static_cast<quint64>(d);
         if (next > limit) break; // stops at the digit that overflows

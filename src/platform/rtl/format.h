@@ -5,6 +5,7 @@
 #include "platform/rtl/variant.h"
 
 #include <QString>
+#include <QStringView>
 #include <initializer_list>
 #include <vector>
 
@@ -23,6 +24,10 @@ bool TryStrToFloat(const QString& text, double& value,
                    const TFormatSettings& fs = FormatSettings());
 double StrToFloat(const QString& text,
                   const TFormatSettings& fs = FormatSettings()); // EConvertError
+// Integer texts of the original run time: "$1F", "0x1F" and "x1F" are hexadecimal.
+// ReadRadixPrefix skips such a prefix at i and gives the base; DigitValue is -1 for a non-digit.
+int ReadRadixPrefix(QStringView text, qsizetype& i);
+int DigitValue(QChar c, int base);
 bool TryStrToInt(const QString& text, int& value);
 int StrToInt(const QString& text); // EConvertError
 bool TryStrToInt64(const QString& text, qint64& value);

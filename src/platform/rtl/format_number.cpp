@@ -89,36 +89,44 @@ double StrToFloat(const QString& text, const TFormatSettings& fs) {
     return d;
 }
 
+int DigitValue(QChar c, int base) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (base == 16 && u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (base == 16 && u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
+int ReadRadixPrefix(QStringView s, qsizetype& i) {
+    const qsizetype n = s.size();
+    if (i < n && s[i] == u'$') {
+        ++i;
+        return 16;
+    }
+    if (i + 1 < n && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        i += 2;
+        return 16;
+    }
+    if (i < n && (s[i] == u'x' || s[i] == u'X')) {
+        ++i;
+        return 16;
+    }
+    return 10;
+}
+
 bool TryStrToInt64(const QString& text, qint64& value) {
     const QString t = text.trimmed();
     qsizetype i = 0;
     const qsizetype n = t.size();
     bool neg = false;
     if (i < n && (t[i] == u'+' || t[i] == u'-')) neg = t[i++] == u'-';
-    int base = 10;
-    if (i < n && t[i] == u'$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && t[i] == u'0' && (t[i + 1] == u'x' || t[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    } else if (i < n && (t[i] == u'x' || t[i] == u'X')) {
-        base = 16;
-        ++i;
-    }
+    const int base = ReadRadixPrefix(t, i);
     if (i == n) return false;
     // Accumulate the magnitude in 64 unsigned bits; the limit allows -2^63.
     const quint64 limit = static_cast<quint64>(std::numeric_limits<qint64>::max()) + (neg ? 1 : 0);
     quint64 u = 0;
     for (; i < n; ++i) {
-        const char16_t c = t[i].unicode();
-        int digit = -1;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
+        const int digit = DigitValue(t[i], base);
         if (digit < 0) return false;
         if (u > (limit - static_cast<quint64>(digit)) / static_cast<quint64>(base)) return false;
         u = u * static_cast<quint64>(base) + static_cast<quint64>(digit);
