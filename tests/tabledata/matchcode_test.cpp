@@ -82,7 +82,7 @@ TEST_F(Matchcode, NewTextRereadsAndShowsTheFirstFoundRecord) {
                                        u"order by NR"_s});
     EXPECT_EQ(nr(), 102);
     EXPECT_EQ(allNr(), (std::vector<int>{102, 103}));
-    // the same text again only stores the specifications
+    // the same text again only stores the matchcode fields
     clearLog();
     table.SetMatchcode(u"NAME"_s, u"mey%-BERLIN;CELLE"_s);
     EXPECT_TRUE(reads().empty());
