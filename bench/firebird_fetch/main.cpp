@@ -32,29 +32,27 @@ int main(int argc, char** argv) {
         tr.StartTransaction();
         TFIBQuery q(&db, &tr);
 
-        // first rows of a reverse read: walks the descending index, no sort
-        q.setSQL(QStringLiteral("Select * from KUNDEN order by NR desc"));
-        q.Prepare();
-        t.restart();
-        q.ExecQuery();
-        for (int i = 1; i < 20 && !q.Eof(); ++i)
-            q.Next();
-        const double first20DescMs = t.nsecsElapsed() / 1e6;
-        q.Close();
+        // Milliseconds to the first 20 rows of a reverse read.
+        const auto first20DescMs = [&] {
+            q.setSQL(QStringLiteral("Select * from KUNDEN order by NR desc"));
+            q.Prepare();
+            t.restart();
+            q.ExecQuery();
+            for (int i = 1; i < 20 && !q.Eof(); ++i)
+                q.Next();
+            const double ms = t.nsecsElapsed() / 1e6;
+            q.Close();
+            return ms;
+        };
+        // with the descending index: walks it, no sort
+        const double withIndexMs = first20DescMs();
 
         // the same without the descending index: the whole table is sorted first
         q.FreeHandle();
         tr.Commit();
         db.ExecuteImmediate(QStringLiteral("drop index KUNDEN_NR_DESC"));
         tr.StartTransaction();
-        q.setSQL(QStringLiteral("Select * from KUNDEN order by NR desc"));
-        q.Prepare();
-        t.restart();
-        q.ExecQuery();
-        for (int i = 1; i < 20 && !q.Eof(); ++i)
-            q.Next();
-        const double first20DescNoIndexMs = t.nsecsElapsed() / 1e6;
-        q.Close();
+        const double withoutIndexMs = first20DescMs();
 
         q.setSQL(QStringLiteral("Select * from KUNDEN order by NR"));
         q.Prepare();
@@ -75,8 +73,8 @@ int main(int argc, char** argv) {
         }
         std::printf("customers: %d\n", customers);
         std::printf("fill_seconds: %.1f (target < 60)\n", fillSeconds);
-        std::printf("first_20_desc_ms: %.2f\n", first20DescMs);
-        std::printf("first_20_desc_without_index_ms: %.1f\n", first20DescNoIndexMs);
+        std::printf("first_20_desc_ms: %.2f\n", withIndexMs);
+        std::printf("first_20_desc_without_index_ms: %.1f\n", withoutIndexMs);
         std::printf("rows_per_second: %.0f\n", rows / secs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_firebird_fetch: %s\n", e.what());
