@@ -326,8 +326,17 @@ inline bool startsWith(const char* p, const char* end, const char* s) {
     return static_cast<size_t>(end - p) >= n && std::memcmp(p, s, n) == 0;
 }
 
-inline bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+using fr3::isSpace;
+
+// Start of the text behind a UTF-8 byte-order mark.
+const char* skipByteOrderMark(const char* p, const char* end) {
+    return startsWith(p, end, "\xEF\xBB\xBF") ? p + 3 : p;
+}
+
+bool onlyBlanks(const char* p, const char* end) {
+    while (p < end && isSpace(*p))
+        ++p;
+    return p == end;
 }
 
 // Skips the declaration, comments and processing instructions before the root element.
@@ -389,14 +398,8 @@ void TfrxXMLDocument::LoadFromBytes(const QByteArray& data, const QString& fileN
 
     const char* begin = data.constData();
     const char* end = begin + data.size();
-    const char* p = begin;
-    if (startsWith(p, end, "\xEF\xBB\xBF")) p += 3;
-    {
-        const char* q = p;
-        while (q < end && isSpace(*q))
-            ++q;
-        if (q == end) fail(fileName, data, 0, QStringLiteral("die Datei ist leer"));
-    }
+    const char* p = skipByteOrderMark(begin, end);
+    if (onlyBlanks(p, end)) fail(fileName, data, 0, QStringLiteral("die Datei ist leer"));
     if (const char* nl =
             static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(data.size()))))
         m_lineEnd = (nl > begin && nl[-1] == '\r') ? "\r\n" : "\n";
@@ -599,12 +602,8 @@ ReportRootInfo ReadReportRootInfo(const QString& fileName) {
         chunk *= 2;
         const char* begin = data.constData();
         const char* end = begin + data.size();
-        const char* p = begin;
-        if (startsWith(p, end, "\xEF\xBB\xBF")) p += 3;
-        const char* q = p;
-        while (q < end && isSpace(*q))
-            ++q;
-        if (q == end) {
+        const char* p = skipByteOrderMark(begin, end);
+        if (onlyBlanks(p, end)) {
             if (atEnd) fail(fileName, data, 0, QStringLiteral("die Datei ist leer"));
             continue;
         }
