@@ -28,61 +28,6 @@ void rollbackQuietly(TpFIBTransaction& tr) {
     }
 }
 
-// The field type of a result column; false for columns that give no field.
-bool fieldTypeOf(const TFIBColumn& c, TFieldType& type, int& size) {
-    size = 0;
-    const auto scaled = [&](TFieldType plain) {
-        if (c.Scale == 0) {
-            type = plain;
-        } else if (c.Scale >= -4) {
-            type = ftBCD;
-            size = -c.Scale;
-        } else {
-            type = ftFloat;
-        }
-    };
-    switch (c.SQLType) {
-    case fbsql::Varying:
-    case fbsql::Text:
-        type = ftString;
-        size = c.Length;
-        return true;
-    case fbsql::Double:
-    case fbsql::Float:
-        type = ftFloat;
-        return true;
-    case fbsql::Short:
-        if (c.Scale == 0) {
-            type = ftSmallint;
-        } else {
-            type = ftBCD;
-            size = -c.Scale;
-        }
-        return true;
-    case fbsql::Long:
-        scaled(ftInteger);
-        return true;
-    case fbsql::Int64:
-        scaled(ftLargeint);
-        return true;
-    case fbsql::Timestamp:
-        type = ftDateTime;
-        return true;
-    case fbsql::Time:
-        type = ftTime;
-        return true;
-    case fbsql::Date:
-        type = ftDate;
-        return true;
-    case fbsql::Blob:
-        type = c.SubType == 1 ? ftMemo : ftBlob;
-        size = 8;
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 TsCustomTable::TsCustomTable() {
@@ -189,7 +134,7 @@ void TsCustomTable::PrepareQuery() {
     for (const TFIBColumn& c : FReadQuery->Columns()) {
         TFieldType type = ftUnknown;
         int size = 0;
-        if (!fieldTypeOf(c, type, size)) {
+        if (!FieldTypeOf(c, type, size)) {
             FColumnFields.push_back(-1);
             continue;
         }

@@ -26,6 +26,7 @@ TABSDatabase::TABSDatabase() {
 }
 
 TABSDatabase::~TABSDatabase() {
+    blockSignals(true);
     Close();
     std::erase(registry(), this);
 }
@@ -87,15 +88,37 @@ void TABSDatabase::openFile(bool create) {
     }
     sqlite3_busy_timeout(db, 5000);
     m_db = db;
+    NotifyConnected(true);
 }
 
 void TABSDatabase::Close() {
     if (!m_db) return;
+    if (InTransaction()) sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    NotifyConnected(false);
 }
 
-QStringList TABSDatabase::GetTableNames() const {
+void TABSDatabase::StartTransaction() {
+    if (InTransaction()) throw EABSError(QStringLiteral("Transaktion ist schon aktiv"));
+    ExecSQL(QStringLiteral("begin"));
+}
+
+void TABSDatabase::Commit() {
+    if (!InTransaction()) throw EABSError(QStringLiteral("Keine aktive Transaktion"));
+    ExecSQL(QStringLiteral("commit"));
+}
+
+void TABSDatabase::Rollback() {
+    if (!InTransaction()) throw EABSError(QStringLiteral("Keine aktive Transaktion"));
+    ExecSQL(QStringLiteral("rollback"));
+}
+
+bool TABSDatabase::InTransaction() const {
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+QStringList TABSDatabase::GetTableNames() {
     if (!m_db) throw EABSError(QStringLiteral("Database nicht angeschlossen"));
     QStringList names;
     sqlite3_stmt* st = nullptr;

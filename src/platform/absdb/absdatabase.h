@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/dbconnection.h"
 #include "platform/rtl/exception.h"
 
 #include <QString>
@@ -17,10 +18,10 @@ class EABSError : public Exception {
 
 // The second database kind: a single-file database for data paths that are not Firebird
 // files. Report components find it by its database name ("ABS" on the main window).
-class TABSDatabase {
+class TABSDatabase : public TDbConnection {
   public:
     TABSDatabase();
-    ~TABSDatabase();
+    ~TABSDatabase() override;
     TABSDatabase(const TABSDatabase&) = delete;
     TABSDatabase& operator=(const TABSDatabase&) = delete;
 
@@ -35,16 +36,26 @@ class TABSDatabase {
     bool KeepConnection = false;
     int MaxConnections = 500;
 
-    bool Connected() const { return m_db != nullptr; }
+    bool Connected() const override { return m_db != nullptr; }
     void setConnected(bool on) { on ? Open() : Close(); }
     // Opens an existing file; refuses files that are not databases of this kind.
-    void Open();
-    void Close();
+    void Open() override;
+    void Close() override;
     // Creates a new, empty database file and opens it.
     void CreateDatabase();
 
-    QStringList GetTableNames() const; // sorted
-    void ExecSQL(const QString& sql);  // statements without parameters
+    QStringList GetTableNames() override; // sorted
+    void ExecSQL(const QString& sql);     // statements without parameters
+
+    // The common connection interface.
+    TDbKind Kind() const override { return TDbKind::Abs; }
+    QString DataPath() const override { return m_file; }
+    void SetDataPath(const QString& path) override { setDatabaseFileName(path); }
+    std::unique_ptr<TDbStatement> NewStatement() override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() const override;
 
     sqlite3* handle() const { return m_db; }
 

@@ -31,6 +31,8 @@ TpFIBDatabase::TpFIBDatabase() {
 }
 
 TpFIBDatabase::~TpFIBDatabase() {
+    // Listeners may be half destroyed with the owner of this connection.
+    blockSignals(true);
     try {
         Close();
     } catch (const Exception&) {
@@ -40,6 +42,7 @@ TpFIBDatabase::~TpFIBDatabase() {
         tr->setDefaultDatabase(nullptr);
     for (auto* q : std::vector(m_queries))
         q->setDatabase(nullptr);
+    m_connectionTransaction.reset();
 }
 
 void TpFIBDatabase::setDatabaseName(const QString& name) {
@@ -117,6 +120,7 @@ void TpFIBDatabase::attach(bool create, int pageSize) {
                    ? provider->createDatabase(st, target.constData(), dpb.length(), dpb.buffer())
                    : provider->attachDatabase(st, target.constData(), dpb.length(), dpb.buffer());
     });
+    NotifyConnected(true);
 }
 
 void TpFIBDatabase::Open() {
@@ -134,13 +138,18 @@ void TpFIBDatabase::Close() {
     for (auto* tr : std::vector(m_transactions))
         tr->databaseClosing();
     IAttachment* att = std::exchange(m_attachment, nullptr);
-    if (fb::engineDown()) return;
+    if (fb::engineDown()) {
+        NotifyConnected(false);
+        return;
+    }
     try {
         fb::call([&](auto* st) { att->detach(st); });
     } catch (const EFIBError&) {
         att->release();
+        NotifyConnected(false);
         throw;
     }
+    NotifyConnected(false);
 }
 
 void TpFIBDatabase::DropDatabase() {
@@ -151,6 +160,32 @@ void TpFIBDatabase::DropDatabase() {
         tr->databaseClosing();
     fb::call([&](auto* st) { m_attachment->dropDatabase(st); });
     m_attachment = nullptr;
+    NotifyConnected(false);
+}
+
+void TpFIBDatabase::StartTransaction() {
+    checkConnected();
+    if (!m_connectionTransaction) {
+        m_connectionTransaction = std::make_unique<TpFIBTransaction>(this);
+        m_connectionTransaction->TRParams()
+            << QStringLiteral("read_committed") << QStringLiteral("rec_version")
+            << QStringLiteral("nowait") << QStringLiteral("write");
+    }
+    m_connectionTransaction->StartTransaction();
+}
+
+void TpFIBDatabase::Commit() {
+    if (!InTransaction()) throw EFIBClientError(QStringLiteral("Transaction is not active"));
+    m_connectionTransaction->Commit();
+}
+
+void TpFIBDatabase::Rollback() {
+    if (!InTransaction()) throw EFIBClientError(QStringLiteral("Transaction is not active"));
+    m_connectionTransaction->Rollback();
+}
+
+bool TpFIBDatabase::InTransaction() const {
+    return m_connectionTransaction && m_connectionTransaction->Active();
 }
 
 QStringList TpFIBDatabase::GetTableNames() {

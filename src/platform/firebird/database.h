@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/dbconnection.h"
 #include "platform/firebird/charset.h"
 #include "platform/firebird/fiberror.h"
 #include "platform/rtl/variant.h"
@@ -45,10 +46,10 @@ class TStatementLog {
 
 // A connection. A local file opens through the embedded engine (no server, no password);
 // "host:/path" or "host/port:path" goes to a server with the login of ReadServerLogin.
-class TpFIBDatabase {
+class TpFIBDatabase : public TDbConnection {
   public:
     TpFIBDatabase();
-    ~TpFIBDatabase();
+    ~TpFIBDatabase() override;
     TpFIBDatabase(const TpFIBDatabase&) = delete;
     TpFIBDatabase& operator=(const TpFIBDatabase&) = delete;
 
@@ -71,19 +72,30 @@ class TpFIBDatabase {
     TpFIBTransaction* DefaultTransaction() const { return m_defaultTransaction; }
     void setDefaultTransaction(TpFIBTransaction* tr);
 
-    bool Connected() const { return m_attachment != nullptr; }
+    bool Connected() const override { return m_attachment != nullptr; }
     void setConnected(bool on) { on ? Open() : Close(); }
-    void Open();  // EFIBError with the server's message on failure
-    void Close(); // rolls back active transactions, frees the statements
+    void Open() override;  // EFIBError with the server's message on failure
+    void Close() override; // rolls back active transactions, frees the statements
     // Creates the file named by DatabaseName (dialect SQLDialect) and stays connected.
     void CreateDatabase(int pageSize = 8192);
     // Removes the database file; the connection must be open.
     void DropDatabase();
 
     // User tables (no views, no system tables), sorted.
-    QStringList GetTableNames();
+    QStringList GetTableNames() override;
     // Runs a statement without parameters in a transaction of its own (DDL, scripts).
     void ExecuteImmediate(const QString& sql);
+
+    // The common connection interface; its transaction is one of this database's own.
+    TDbKind Kind() const override { return TDbKind::Firebird; }
+    QString DataPath() const override { return m_name; }
+    void SetDataPath(const QString& path) override { setDatabaseName(path); }
+    std::unique_ptr<TDbStatement> NewStatement() override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() const override;
+    TpFIBTransaction* ConnectionTransaction() const { return m_connectionTransaction.get(); }
 
     TStatementLog& StatementLog() { return m_log; }
     QString LcCtype() const;
@@ -112,6 +124,7 @@ class TpFIBDatabase {
     std::vector<TpFIBTransaction*> m_transactions;
     std::vector<TFIBQuery*> m_queries;
     TStatementLog m_log;
+    std::unique_ptr<TpFIBTransaction> m_connectionTransaction;
 };
 
 // A transaction. Parameter lines: "read_committed", "rec_version", "no_rec_version",

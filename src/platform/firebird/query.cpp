@@ -83,6 +83,60 @@ struct TFIBQuery::Impl {
     mutable std::vector<std::optional<QByteArray>> blobCache;
 };
 
+bool FieldTypeOf(const TFIBColumn& c, TFieldType& type, int& size) {
+    size = 0;
+    const auto scaled = [&](TFieldType plain) {
+        if (c.Scale == 0) {
+            type = plain;
+        } else if (c.Scale >= -4) {
+            type = ftBCD;
+            size = -c.Scale;
+        } else {
+            type = ftFloat;
+        }
+    };
+    switch (c.SQLType) {
+    case fbsql::Varying:
+    case fbsql::Text:
+        type = ftString;
+        size = c.Length;
+        return true;
+    case fbsql::Double:
+    case fbsql::Float:
+        type = ftFloat;
+        return true;
+    case fbsql::Short:
+        if (c.Scale == 0) {
+            type = ftSmallint;
+        } else {
+            type = ftBCD;
+            size = -c.Scale;
+        }
+        return true;
+    case fbsql::Long:
+        scaled(ftInteger);
+        return true;
+    case fbsql::Int64:
+        scaled(ftLargeint);
+        return true;
+    case fbsql::Timestamp:
+        type = ftDateTime;
+        return true;
+    case fbsql::Time:
+        type = ftTime;
+        return true;
+    case fbsql::Date:
+        type = ftDate;
+        return true;
+    case fbsql::Blob:
+        type = c.SubType == 1 ? ftMemo : ftBlob;
+        size = 8;
+        return true;
+    default:
+        return false;
+    }
+}
+
 // --- conditions ------------------------------------------------------------------------
 
 TFIBCondition& TFIBConditions::AddCondition(const QString& name, const QString& text,

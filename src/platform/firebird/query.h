@@ -31,6 +31,10 @@ struct TFIBColumn {
     bool Nullable = true;
 };
 
+// The dataset field type of a result column (scaled numbers up to four decimals are BCD, with
+// the decimals as size); false for columns that give no field (arrays).
+bool FieldTypeOf(const TFIBColumn& column, TFieldType& type, int& size);
+
 class TFIBQuery;
 
 // A statement parameter; the value is a Variant (Unassigned and Null both send NULL).
