@@ -1,6 +1,6 @@
 // Report file reading: the catalogue's root-attribute reader against reading the same bytes
 // raw, and a full load of a 50 MB report (time and peak memory).
-#include "platform/report/report.h"
+#include "platform/report/io/reportfile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "basis/controls.h"
 #include "basis/helpers.h"
 #include "platform/firebird/datapath.h"
-#include "platform/report/fr3xml.h"
+#include "platform/report/io/fr3xml.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/inifile.h"
 #include "platform/ui/dbgrid.h"

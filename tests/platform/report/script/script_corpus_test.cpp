@@ -1,7 +1,7 @@
 // Every Pascal script and every memo expression of the sample reports parses.
 
-#include "platform/report/objects.h"
-#include "platform/report/report.h"
+#include "platform/report/io/reportfile.h"
+#include "platform/report/model/objects.h"
 #include "platform/report/script/script.h"
 
 #include <QDir>

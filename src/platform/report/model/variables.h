@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/report/fr3xml.h"
+#include "platform/report/model/attributes.h"
 
+#include <QStringList>
 #include <optional>
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "platform/report/propstream.h"
+#include "platform/report/model/propstream.h"
 
 namespace quandor::fr3 {
 

@@ -1,4 +1,4 @@
-#include "platform/report/variables.h"
+#include "platform/report/model/variables.h"
 
 namespace quandor {
 

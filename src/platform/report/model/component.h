@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/fr3xml.h"
+#include "platform/report/model/attributes.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "platform/report/component.h"
+#include "platform/report/model/component.h"
 
-#include "platform/report/report.h"
+#include "platform/report/model/report.h"
 
 #include <cmath>
 

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "platform/report/component.h"
-#include "platform/report/objects.h"
-#include "platform/report/propstream.h"
-#include "platform/report/variables.h"
+#include "platform/report/model/component.h"
+#include "platform/report/model/objects.h"
+#include "platform/report/model/propstream.h"
+#include "platform/report/model/variables.h"
 
 namespace quandor {
+
+class TfrxReportFile;
 
 // The report: root of the component tree, with its variables, datasets list and script.
 // A report file keeps the form it had when saved: lists held in the older hex property
@@ -18,16 +20,13 @@ class TfrxReport : public TfrxComponent {
 
     // Pages, objects, variables, datasets list and script are empty afterwards.
     void Clear();
+    // File reading and writing live in the io library (platform/report/io/reportfile.cpp),
+    // which defines these two: the model itself does no file io.
     // Returns whether the file existed; raises EReportError (naming the file and the
     // position) for a file that is not a report, leaving the report empty.
     bool LoadFromFile(const QString& fileName);
     // Replaces the file only once the new content is completely written.
     void SaveToFile(const QString& fileName);
-
-    void LoadFromDocument(const TfrxXMLDocument& document, const QString& fileName = QString());
-    // The same, taking the document's contents instead of copying them (large files).
-    void LoadFromDocument(TfrxXMLDocument&& document, const QString& fileName = QString());
-    TfrxXMLDocument SaveToDocument() const;
 
     const QString& FileName() const { return m_fileName; }
     void setFileName(const QString& fileName) { m_fileName = fileName; }
@@ -79,13 +78,8 @@ class TfrxReport : public TfrxComponent {
     }
 
   private:
+    friend class TfrxReportFile; // the reader and writer keep the file's form here
     void resetState();
-    void load(TfrxXMLItem& root, const TfrxXMLDocument& document, const QString& fileName);
-    void loadLists(TfrxXMLItem& root);
-    void loadPropertyStream();
-    void resolveParent(const QString& fileName);
-    void mergeWithParent();
-    void writeStream(TfrxXMLAttributes& attributes) const;
 
     QString m_fileName;
     TfrxVariables m_variables;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/report.h"
+#include "platform/report/io/reportfile.h"
 
 #include <QDir>
 #include <QString>

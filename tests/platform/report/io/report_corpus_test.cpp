@@ -63,6 +63,12 @@ TEST_P(CorpusTest, LoadsSavesEqualXmlAndReloadsSameTree) {
               test::dumpReport(report).join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(again.isInherited(), report.isInherited());
     EXPECT_EQ(again.listsInPropertyStream(), report.listsInPropertyStream());
+    // a second save gives the same bytes
+    const QString resaved = tmp.filePath(QStringLiteral("resaved.fr3"));
+    again.SaveToFile(resaved);
+    QFile g(resaved);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(g.readAll(), bytes);
 
     // catalogue reader agrees with the full reader
     const ReportRootInfo info = ReadReportRootInfo(path);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/component.h"
+#include "platform/report/model/component.h"
 
 #include <QColor>
 

@@ -1,7 +1,7 @@
-#include "platform/report/objects.h"
+#include "platform/report/model/objects.h"
 
-#include "platform/report/propstream.h"
-#include "platform/report/report.h"
+#include "platform/report/model/propstream.h"
+#include "platform/report/model/report.h"
 
 namespace quandor {
 

@@ -1,4 +1,4 @@
-#include "platform/report/report.h"
+#include "platform/report/io/reportfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -202,50 +202,6 @@ QString findInFolder(const QString& folder, const QString& name) {
 
 } // namespace
 
-TfrxReport::TfrxReport() : TfrxComponent(QStringLiteral("TfrxReport")) {}
-TfrxReport::~TfrxReport() = default;
-
-void TfrxReport::resetState() {
-    clearChildren();
-    attributes().clear();
-    setText(QString());
-    m_variables.Clear();
-    m_dataSets.Clear();
-    m_warnings.clear();
-    m_dataSetsNode = m_variablesNode = nullptr;
-    m_stream.clear();
-    m_streamBytes.clear();
-    m_streamValid = m_dataSetsInStream = m_variablesInStream = false;
-    m_dataSetsForm = m_variablesForm = fr3::PropList();
-    m_inheritedForm = false;
-    m_parentReport.reset();
-    m_parentFile.clear();
-    m_lineEnd = "\r\n";
-    m_standalone = true;
-    m_decimalSeparator = QLatin1Char(',');
-    setAncestor(nullptr);
-    setOwnAttributeNames({});
-}
-
-void TfrxReport::Clear() {
-    resetState();
-}
-
-std::vector<TfrxPage*> TfrxReport::pages() const {
-    std::vector<TfrxPage*> out;
-    for (TfrxComponent* c : children())
-        if (auto* p = dynamic_cast<TfrxPage*>(c)) out.push_back(p);
-    return out;
-}
-
-TfrxCustomDataset* TfrxReport::findDataSet(const QString& name) const {
-    if (name.isEmpty()) return nullptr;
-    for (TfrxComponent* c : allObjects())
-        if (auto* d = dynamic_cast<TfrxCustomDataset*>(c))
-            if (sameName(d->userName(), name)) return d;
-    return nullptr;
-}
-
 bool TfrxReport::LoadFromFile(const QString& fileName) {
     resetState();
     m_fileName = fileName;
@@ -253,7 +209,7 @@ bool TfrxReport::LoadFromFile(const QString& fileName) {
     try {
         TfrxXMLDocument doc;
         doc.LoadFromFile(fileName);
-        LoadFromDocument(std::move(doc), fileName);
+        TfrxReportFile::read(*this, std::move(doc), fileName);
     } catch (...) {
         resetState();
         throw;
@@ -261,41 +217,41 @@ bool TfrxReport::LoadFromFile(const QString& fileName) {
     return true;
 }
 
-void TfrxReport::LoadFromDocument(const TfrxXMLDocument& document, const QString& fileName) {
-    resetState();
+void TfrxReportFile::read(TfrxReport& r, const TfrxXMLDocument& document, const QString& fileName) {
+    r.resetState();
     if (!document.root())
         throw EReportError(QStringLiteral("Die Datei '%1' enthält keinen Report.").arg(fileName));
     auto copy = copyItem(*document.root());
-    load(*copy, document, fileName);
+    load(r, *copy, document, fileName);
 }
 
-void TfrxReport::LoadFromDocument(TfrxXMLDocument&& document, const QString& fileName) {
-    resetState();
+void TfrxReportFile::read(TfrxReport& r, TfrxXMLDocument&& document, const QString& fileName) {
+    r.resetState();
     if (!document.root())
         throw EReportError(QStringLiteral("Die Datei '%1' enthält keinen Report.").arg(fileName));
-    load(*document.root(), document, fileName);
+    load(r, *document.root(), document, fileName);
 }
 
-void TfrxReport::load(TfrxXMLItem& rootItem, const TfrxXMLDocument& document,
-                      const QString& fileName) {
+void TfrxReportFile::load(TfrxReport& r, TfrxXMLItem& rootItem, const TfrxXMLDocument& document,
+                          const QString& fileName) {
     TfrxXMLItem* root = &rootItem;
-    m_warnings = document.warnings();
-    m_lineEnd = document.lineEnd();
-    m_standalone = document.standalone();
-    m_inheritedForm = root->name() == kInherited;
-    attributes() = std::move(root->attributes());
-    setText(std::move(root->mutableText()));
-    loadLists(*root);
-    loadPropertyStream();
+    r.m_warnings = document.warnings();
+    r.m_lineEnd = document.lineEnd();
+    r.m_standalone = document.standalone();
+    r.m_inheritedForm = root->name() == kInherited;
+    r.attributes() = std::move(root->attributes());
+    r.setText(std::move(root->mutableText()));
+    loadLists(r, *root);
+    loadPropertyStream(r);
 
     // The file's decimal separator, from its first fractional number.
     static const QRegularExpression fractional(QStringLiteral("^-?\\d+([.,])\\d+$"));
-    for (TfrxComponent* c : allObjects()) {
+    for (TfrxComponent* c : r.allObjects()) {
         bool found = false;
         for (const auto& a : c->attributes().items()) {
             const auto m = fractional.match(a.value);
             if (m.hasMatch()) {
-                m_decimalSeparator = m.capturedView(1).at(0);
+                r.m_decimalSeparator = m.capturedView(1).at(0);
                 found = true;
                 break;
             }
@@ -303,10 +259,10 @@ void TfrxReport::load(TfrxXMLItem& rootItem, const TfrxXMLDocument& document,
         if (found) break;
     }
 
-    if (m_inheritedForm) resolveParent(fileName);
+    if (r.m_inheritedForm) resolveParent(r, fileName);
 }
 
-void TfrxReport::loadLists(TfrxXMLItem& root) {
+void TfrxReportFile::loadLists(TfrxReport& r, TfrxXMLItem& root) {
     auto readItems = [](const TfrxXMLItem& list, std::vector<TfrxListItem>& out) {
         for (int k = 0; k < list.count(); ++k) {
             TfrxListItem item;
@@ -316,71 +272,71 @@ void TfrxReport::loadLists(TfrxXMLItem& root) {
     };
     for (int i = 0; i < root.count(); ++i) {
         TfrxXMLItem& item = *root.item(i);
-        if (item.name() == kDatasets && !m_dataSetsNode) {
-            readItems(item, m_dataSets.items());
-            m_dataSetsNode = insertChild(std::make_unique<TfrxComponent>(kDatasets));
-            m_dataSetsNode->attributes() = item.attributes();
-        } else if (item.name() == kVariables && !m_variablesNode) {
-            readItems(item, m_variables.items());
-            m_variablesNode = insertChild(std::make_unique<TfrxComponent>(kVariables));
-            m_variablesNode->attributes() = item.attributes();
+        if (item.name() == kDatasets && !r.m_dataSetsNode) {
+            readItems(item, r.m_dataSets.items());
+            r.m_dataSetsNode = r.insertChild(std::make_unique<TfrxComponent>(kDatasets));
+            r.m_dataSetsNode->attributes() = item.attributes();
+        } else if (item.name() == kVariables && !r.m_variablesNode) {
+            readItems(item, r.m_variables.items());
+            r.m_variablesNode = r.insertChild(std::make_unique<TfrxComponent>(kVariables));
+            r.m_variablesNode->attributes() = item.attributes();
         } else {
-            insertChild(build(item));
+            r.insertChild(build(item));
         }
     }
 }
 
-void TfrxReport::loadPropertyStream() {
-    const int index = attributes().indexOf(QStringLiteral("PropData"));
+void TfrxReportFile::loadPropertyStream(TfrxReport& r) {
+    const int index = r.attributes().indexOf(QStringLiteral("PropData"));
     if (index < 0) return;
     bool ok = false;
-    m_streamBytes = fr3::fromHex(attributes().at(index).value, &ok);
-    auto entries = ok ? fr3::splitPropStream(m_streamBytes) : std::nullopt;
+    r.m_streamBytes = fr3::fromHex(r.attributes().at(index).value, &ok);
+    auto entries = ok ? fr3::splitPropStream(r.m_streamBytes) : std::nullopt;
     if (!entries) {
-        m_warnings.append(
+        r.m_warnings.append(
             QStringLiteral(
                 "Die Datei '%1' enthält unlesbare Eigenschaftsdaten; sie bleiben unverändert.")
-                .arg(m_fileName));
+                .arg(r.m_fileName));
         return;
     }
-    m_stream = std::move(*entries);
-    m_streamValid = true;
+    r.m_stream = std::move(*entries);
+    r.m_streamValid = true;
     const QByteArray codePage =
-        fr3::isValidUtf8(m_streamBytes.constData(), m_streamBytes.constEnd())
+        fr3::isValidUtf8(r.m_streamBytes.constData(), r.m_streamBytes.constEnd())
             ? QByteArray()
-            : fr3::guessCodePage(m_streamBytes);
-    for (const auto& e : m_stream) {
-        if (e.name == "Datasets" && !m_dataSetsNode && !m_dataSetsInStream) {
+            : fr3::guessCodePage(r.m_streamBytes);
+    for (const auto& e : r.m_stream) {
+        if (e.name == "Datasets" && !r.m_dataSetsNode && !r.m_dataSetsInStream) {
             if (auto list = fr3::readPropList(e.value, codePage)) {
                 for (auto& it : list->items)
-                    m_dataSets.items().push_back({it.attributes, it.raw, {}, {}, false});
+                    r.m_dataSets.items().push_back({it.attributes, it.raw, {}, {}, false});
                 list->items.clear();
-                m_dataSetsForm = *list;
-                m_dataSetsInStream = true;
+                r.m_dataSetsForm = *list;
+                r.m_dataSetsInStream = true;
             }
-        } else if (e.name == "Variables" && !m_variablesNode && !m_variablesInStream) {
+        } else if (e.name == "Variables" && !r.m_variablesNode && !r.m_variablesInStream) {
             if (auto list = fr3::readPropList(e.value, codePage)) {
                 for (auto& it : list->items)
-                    m_variables.items().push_back({it.attributes, it.raw, {}, {}, false});
+                    r.m_variables.items().push_back({it.attributes, it.raw, {}, {}, false});
                 list->items.clear();
-                m_variablesForm = *list;
-                m_variablesInStream = true;
+                r.m_variablesForm = *list;
+                r.m_variablesInStream = true;
             }
         }
     }
 }
 
-void TfrxReport::resolveParent(const QString& fileName) {
-    const QString written = prop(QStringLiteral("ParentReport"));
+void TfrxReportFile::resolveParent(TfrxReport& r, const QString& fileName) {
+    const QString written = r.prop(QStringLiteral("ParentReport"));
     if (written.isEmpty()) {
-        m_warnings.append(
+        r.m_warnings.append(
             QStringLiteral(
                 "Der geerbte Report '%1' nennt keinen Elternreport; er wird allein geladen.")
                 .arg(fileName));
         return;
     }
-    if (m_loadDepth >= kMaxParentDepth) {
-        m_warnings.append(
+    if (r.m_loadDepth >= kMaxParentDepth) {
+        r.m_warnings.append(
             QStringLiteral(
                 "Die Elternreports von '%1' sind zu tief verschachtelt; '%2' wird nicht geladen.")
                 .arg(fileName, written));
@@ -405,52 +361,53 @@ void TfrxReport::resolveParent(const QString& fileName) {
     }
     if (found.isEmpty() ||
         QFileInfo(found).canonicalFilePath() == QFileInfo(fileName).canonicalFilePath()) {
-        m_warnings.append(QStringLiteral("Der Elternreport '%1' von '%2' wurde nicht gefunden; der "
-                                         "Report wird allein geladen.")
-                              .arg(written, fileName));
+        r.m_warnings.append(
+            QStringLiteral("Der Elternreport '%1' von '%2' wurde nicht gefunden; der "
+                           "Report wird allein geladen.")
+                .arg(written, fileName));
         return;
     }
     auto parent = std::make_unique<TfrxReport>();
-    parent->m_loadDepth = m_loadDepth + 1;
+    parent->m_loadDepth = r.m_loadDepth + 1;
     try {
         parent->LoadFromFile(found);
     } catch (const Exception& e) {
-        m_warnings.append(QStringLiteral("Der Elternreport '%1' von '%2' ist nicht lesbar (%3); "
-                                         "der Report wird allein geladen.")
-                              .arg(written, fileName, e.message()));
+        r.m_warnings.append(QStringLiteral("Der Elternreport '%1' von '%2' ist nicht lesbar (%3); "
+                                           "der Report wird allein geladen.")
+                                .arg(written, fileName, e.message()));
         return;
     }
-    m_parentReport = std::move(parent);
-    m_parentFile = found;
-    mergeWithParent();
+    r.m_parentReport = std::move(parent);
+    r.m_parentFile = found;
+    mergeWithParent(r);
 }
 
-void TfrxReport::mergeWithParent() {
-    const TfrxReport& parent = *m_parentReport;
+void TfrxReportFile::mergeWithParent(TfrxReport& r) {
+    const TfrxReport& parent = *r.m_parentReport;
     for (const QString& w : parent.m_warnings)
-        m_warnings.append(w);
+        r.m_warnings.append(w);
 
     // root attributes
-    setOwnAttributeNames(namesOf(attributes()));
-    attributes() = overlay(attributes(), parent.attributes(), {QStringLiteral("PropData")});
-    setAncestor(&parent);
-    if (m_decimalSeparator == QLatin1Char(',') && !hasProp(QStringLiteral("Left")))
-        m_decimalSeparator = parent.m_decimalSeparator;
+    r.setOwnAttributeNames(namesOf(r.attributes()));
+    r.attributes() = overlay(r.attributes(), parent.attributes(), {QStringLiteral("PropData")});
+    r.setAncestor(&parent);
+    if (r.m_decimalSeparator == QLatin1Char(',') && !r.hasProp(QStringLiteral("Left")))
+        r.m_decimalSeparator = parent.m_decimalSeparator;
 
     // datasets: the child's list when it has one, otherwise the parent's
-    if (!m_dataSetsNode && !m_dataSetsInStream) {
+    if (!r.m_dataSetsNode && !r.m_dataSetsInStream) {
         for (const auto& item : parent.m_dataSets.items()) {
             TfrxListItem copy;
             copy.attributes = item.attributes;
             copy.ancestor = item.attributes;
-            m_dataSets.items().push_back(std::move(copy));
+            r.m_dataSets.items().push_back(std::move(copy));
         }
     }
 
     // variables: the parent's, overlaid by the child's entries
     std::vector<TfrxListItem> merged;
     std::vector<bool> used(parent.m_variables.items().size(), false);
-    for (auto& item : m_variables.items()) {
+    for (auto& item : r.m_variables.items()) {
         const int k = item.attributes.indexOf(kInheritedName);
         int found = -1;
         if (k >= 0) {
@@ -481,25 +438,25 @@ void TfrxReport::mergeWithParent() {
         copy.ancestor = p;
         merged.push_back(std::move(copy));
     }
-    m_variables.items() = std::move(merged);
+    r.m_variables.items() = std::move(merged);
 
     // objects
     std::vector<std::unique_ptr<TfrxComponent>> fileChildren;
-    while (childCount() > 0)
-        fileChildren.push_back(takeChild(child(0)));
+    while (r.childCount() > 0)
+        fileChildren.push_back(r.takeChild(r.child(0)));
     for (const TfrxComponent* pc : parent.children()) {
         if (pc == parent.m_dataSetsNode || pc == parent.m_variablesNode) continue;
         auto copy = pc->clone();
         setAncestors(*copy, *pc);
-        insertChild(std::move(copy));
+        r.insertChild(std::move(copy));
     }
-    mergeChildren(*this, std::move(fileChildren), m_warnings);
+    mergeChildren(r, std::move(fileChildren), r.m_warnings);
 }
 
-void TfrxReport::writeStream(TfrxXMLAttributes& attrs) const {
+void TfrxReportFile::writeStream(const TfrxReport& r, TfrxXMLAttributes& attrs) {
     const int index = attrs.indexOf(QStringLiteral("PropData"));
-    if (index < 0 || !m_streamValid) return;
-    std::vector<fr3::PropStreamEntry> entries = m_stream;
+    if (index < 0 || !r.m_streamValid) return;
+    std::vector<fr3::PropStreamEntry> entries = r.m_stream;
     auto put = [&](const char* name, const fr3::PropList& form,
                    const std::vector<TfrxListItem>& items) {
         fr3::PropList list = form;
@@ -513,27 +470,29 @@ void TfrxReport::writeStream(TfrxXMLAttributes& attrs) const {
             }
         entries.push_back({name, value});
     };
-    if (m_dataSetsInStream) put("Datasets", m_dataSetsForm, m_dataSets.items());
-    if (m_variablesInStream || (!m_variablesNode && m_variables.Count() > 0 && m_dataSetsInStream))
-        put("Variables", m_variablesForm, m_variables.items());
+    if (r.m_dataSetsInStream) put("Datasets", r.m_dataSetsForm, r.m_dataSets.items());
+    if (r.m_variablesInStream ||
+        (!r.m_variablesNode && r.m_variables.Count() > 0 && r.m_dataSetsInStream))
+        put("Variables", r.m_variablesForm, r.m_variables.items());
     const QByteArray bytes = fr3::joinPropStream(entries);
-    if (bytes != m_streamBytes) attrs.at(index).value = fr3::toHex(bytes);
+    if (bytes != r.m_streamBytes) attrs.at(index).value = fr3::toHex(bytes);
 }
 
-TfrxXMLDocument TfrxReport::SaveToDocument() const {
+TfrxXMLDocument TfrxReportFile::write(const TfrxReport& r) {
     TfrxXMLDocument doc;
-    doc.setLineEnd(m_lineEnd);
-    doc.setStandalone(m_standalone);
-    const bool overlayForm = m_inheritedForm && ancestor();
-    auto root = std::make_unique<TfrxXMLItem>(m_inheritedForm ? kInherited : className());
+    doc.setLineEnd(r.m_lineEnd);
+    doc.setStandalone(r.m_standalone);
+    const bool overlayForm = r.m_inheritedForm && r.ancestor();
+    auto root = std::make_unique<TfrxXMLItem>(r.m_inheritedForm ? kInherited : r.className());
     root->attributes() =
-        overlayForm ? differences(attributes(), ancestor()->attributes(), ownAttributeNames())
-                    : attributes();
-    root->setText(text());
-    writeStream(root->attributes());
+        overlayForm ? differences(r.attributes(), r.ancestor()->attributes(), r.ownAttributeNames())
+                    : r.attributes();
+    root->setText(r.text());
+    writeStream(r, root->attributes());
     const bool variablesInStream =
-        m_streamValid && (m_variablesInStream ||
-                          (!m_variablesNode && m_variables.Count() > 0 && m_dataSetsInStream));
+        r.m_streamValid &&
+        (r.m_variablesInStream ||
+         (!r.m_variablesNode && r.m_variables.Count() > 0 && r.m_dataSetsInStream));
 
     auto listItem = [&](const QString& tag, const TfrxComponent* node,
                         const std::vector<TfrxListItem>& items, bool variables) {
@@ -562,12 +521,12 @@ TfrxXMLDocument TfrxReport::SaveToDocument() const {
         return list;
     };
     auto dataSetsChanged = [&] {
-        for (const auto& item : m_dataSets.items())
+        for (const auto& item : r.m_dataSets.items())
             if (!item.ancestor || !(*item.ancestor == item.attributes)) return true;
-        return m_parentReport && m_parentReport->m_dataSets.Count() != m_dataSets.Count();
+        return r.m_parentReport && r.m_parentReport->m_dataSets.Count() != r.m_dataSets.Count();
     };
     auto variablesChanged = [&] {
-        for (const auto& item : m_variables.items())
+        for (const auto& item : r.m_variables.items())
             if (!item.ancestor || item.mentioned ||
                 !(overlay(TfrxXMLAttributes(), *item.ancestor, {kName, kInheritedName}) ==
                   overlay(TfrxXMLAttributes(), item.attributes, {kName, kInheritedName})))
@@ -576,20 +535,21 @@ TfrxXMLDocument TfrxReport::SaveToDocument() const {
     };
 
     // Lists without a place in the file get one: datasets first, then variables.
-    const bool needDataSets = !m_dataSetsNode && !(m_streamValid && m_dataSetsInStream) &&
-                              (overlayForm ? dataSetsChanged() : m_dataSets.Count() > 0);
-    const bool needVariables = !m_variablesNode && !variablesInStream &&
-                               (overlayForm ? variablesChanged() : m_variables.Count() > 0);
-    if (needDataSets) root->add(listItem(kDatasets, nullptr, m_dataSets.items(), false));
-    if (needVariables && !m_dataSetsNode)
-        root->add(listItem(kVariables, nullptr, m_variables.items(), true));
+    const bool needDataSets = !r.m_dataSetsNode && !(r.m_streamValid && r.m_dataSetsInStream) &&
+                              (overlayForm ? dataSetsChanged() : r.m_dataSets.Count() > 0);
+    const bool needVariables = !r.m_variablesNode && !variablesInStream &&
+                               (overlayForm ? variablesChanged() : r.m_variables.Count() > 0);
+    if (needDataSets) root->add(listItem(kDatasets, nullptr, r.m_dataSets.items(), false));
+    if (needVariables && !r.m_dataSetsNode)
+        root->add(listItem(kVariables, nullptr, r.m_variables.items(), true));
 
-    for (const TfrxComponent* c : children()) {
-        if (c == m_dataSetsNode) {
-            root->add(listItem(kDatasets, c, m_dataSets.items(), false));
-            if (needVariables) root->add(listItem(kVariables, nullptr, m_variables.items(), true));
-        } else if (c == m_variablesNode) {
-            root->add(listItem(kVariables, c, m_variables.items(), true));
+    for (const TfrxComponent* c : r.children()) {
+        if (c == r.m_dataSetsNode) {
+            root->add(listItem(kDatasets, c, r.m_dataSets.items(), false));
+            if (needVariables)
+                root->add(listItem(kVariables, nullptr, r.m_variables.items(), true));
+        } else if (c == r.m_variablesNode) {
+            root->add(listItem(kVariables, c, r.m_variables.items(), true));
         } else if (!overlayForm || !c->ancestor()) {
             root->add(writePlain(*c));
         } else if (c->name().isEmpty()) {
@@ -603,7 +563,7 @@ TfrxXMLDocument TfrxReport::SaveToDocument() const {
 }
 
 void TfrxReport::SaveToFile(const QString& fileName) {
-    SaveToDocument().SaveToFile(fileName);
+    TfrxReportFile::write(*this).SaveToFile(fileName);
     m_fileName = fileName;
 }
 
