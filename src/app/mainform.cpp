@@ -575,6 +575,7 @@ void TMainform::SetDatenpfad(const QString& path) {
 
 void TMainform::FormShow() {
     QCoreApplication::processEvents();
+    if (m_interrupted) return; // before the mode is known: nothing to run, nothing to write
     FExePath = withSlash(QFileInfo(m_exeFileName).absolutePath());
     if (!m_params.isEmpty()) {
         const QString p = m_params.first();
@@ -631,6 +632,7 @@ void TMainform::FormShow() {
         const TIniFile ini(m_settingsFile);
         SetDatenpfad(ini.ReadString(QStringLiteral("Datenbank"), QStringLiteral("Name")));
     }
+    m_writeSettings = true; // read (or given by the host), so the close may write it back
     QCoreApplication::processEvents();
     if (!QCoreApplication::closingDown())
         QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_REFRESH)));
@@ -672,7 +674,8 @@ void TMainform::FormClose() {
     } catch (...) {
     }
     UpdateIndicator();
-    // The one-shot and batch modes never read the settings, so they must not write them.
+    // Only a start-up that read the settings writes them back (not the one-shot and batch
+    // modes, nor a start ended by a signal before the mode was known).
     if (!m_writeSettings) return;
     try {
         const QFileInfo fi(m_settingsFile);
@@ -701,7 +704,6 @@ void TMainform::RefuseNotAvailable(const QString& what) {
 }
 
 void TMainform::EndNotAvailable(TRunMode mode, const QString& detail) {
-    m_writeSettings = false;
     m_exitCode = NotAvailableExitCode;
     if (mode == TRunMode::OneShotPreview) {
         std::fprintf(
@@ -745,6 +747,27 @@ void TMainform::EndNotAvailable(TRunMode mode, const QString& detail) {
         }
     }
     closeLater();
+}
+
+void TMainform::Interrupt(int signal) {
+    if (m_interrupted) return;
+    m_interrupted = true;
+    m_exitCode = 128 + signal;
+    if (m_commandRunActive) {
+        AddError(FSectionName.isEmpty() ? QStringLiteral("_XXX_") : FSectionName,
+                 QStringLiteral("Abgebrochen"));
+        try {
+            WriteErrorFile();
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "quandor: %s\n", qPrintable(e.message()));
+        }
+    }
+    QCoreApplication::exit(m_exitCode);
+}
+
+void TMainform::SetRunningSection(const QString& heading) {
+    FSectionName = heading;
+    m_commandRunActive = !heading.isEmpty();
 }
 
 void TMainform::AddError(const QString& heading, const QString& message) {

@@ -58,7 +58,6 @@ class TMainform : public QMainWindow {
     Q_OBJECT
   public:
     static constexpr int WM_REFRESH = 1147; // the window's own refresh message
-    static constexpr int NotAvailableExitCode = 3;
 
     // Order of day, month and year in a short date format: the first D, E/Y or M decides.
     enum class TDateOrder { MDY, DMY, YMD };
@@ -149,6 +148,15 @@ class TMainform : public QMainWindow {
     // Files of the last scan that could not be read as reports.
     const QStringList& UnreadableReports() const { return m_unreadable; }
 
+    // ---- end by a signal
+    // Ends the run as if the user had closed the window: every event loop ends, the caller of
+    // the main loop closes the window; a command-list run in progress records "Abgebrochen"
+    // under its running section and writes the error file. Exit code 128 + signal.
+    void Interrupt(int signal);
+    bool Interrupted() const { return m_interrupted; }
+    // The section a command-list run is working on (its heading); empty when no run is going.
+    void SetRunningSection(const QString& heading);
+
     // ---- errors for the host
     void AddError(const QString& heading, const QString& message);
     QString ErrorFileName() const;
@@ -193,10 +201,12 @@ class TMainform : public QMainWindow {
     QString m_exeFileName;
     QString m_settingsFile;
     bool m_shown = false;
-    bool m_writeSettings = true;
+    bool m_writeSettings = false;
     TRunMode m_runMode = TRunMode::Interactive;
     bool m_matchcode = false;
     int m_exitCode = 0;
+    bool m_interrupted = false;
+    bool m_commandRunActive = false;
     QStringList m_unreadable;
 
     QString FExePath;

@@ -10,29 +10,49 @@ QString versionText() {
 
 QString helpText() {
     return QStringLiteral(
-        "Usage: quandor [MODE] [MATCHCODE]\n"
+        "Aufruf: quandor [MODUS] [MATCHCODE]\n"
         "\n"
-        "Lists, previews, prints and designs the report files of a report folder against the\n"
-        "business database, and runs the print command lists of the host application.\n"
+        "Listet die Report-Dateien (*.fr3) eines Reportverzeichnisses mit Autor, Beschreibung,\n"
+        "Datum und Größe, gruppiert sie nach Report.INI und verbindet mit der Datenbank des\n"
+        "Datenpfads (Firebird oder ABS-Datei).\n"
         "\n"
-        "Modes (the first argument chooses):\n"
-        "  (none)            interactive: catalogue of the program folder\n"
-        "  FILE.fr3          report-file mode: catalogue of the file's folder with the file\n"
-        "                    preselected; data path from Velmarix.ini\n"
-        "  FILE.frp          one-shot preview of that file; ends when the preview closes\n"
-        "  FILE.prn          batch: run the command list in FILE, write the error file, end\n"
-        "  CLIPBOARD         the clipboard text is the command list: batch, unless its\n"
-        "                    ReportName is *.fr3, which opens the window on its Reportpfad\n"
-        "  OPEN              open the window with Reportpfad, Reportname and Datenpfad taken\n"
-        "                    from the clipboard text\n"
-        "  MATCHCODE         (anywhere) reduced window on the selection page; DateiFilter of\n"
-        "                    the clipboard text limits the catalogue\n"
+        "Modus (das erste Argument entscheidet):\n"
+        "  (keins)           Fenster mit den Reports des Programmverzeichnisses\n"
+        "  DATEI.fr3         Fenster mit den Reports des Verzeichnisses von DATEI, DATEI ist\n"
+        "                    ausgewählt; der Datenpfad kommt aus Velmarix.ini beim Programm\n"
+        "  DATEI.frp         Vorschau nur dieser Datei (in dieser Version noch nicht\n"
+        "                    verfügbar: Ende mit Code 3)\n"
+        "  DATEI.prn         Stapellauf: die Befehlsliste in DATEI abarbeiten, die Fehlerdatei\n"
+        "                    schreiben, Ende (in dieser Version noch nicht verfügbar: jeder\n"
+        "                    Abschnitt erhält diesen Hinweis in der Fehlerdatei, Code 3)\n"
+        "  CLIPBOARD         der Text der Zwischenablage ist die Befehlsliste: Stapellauf, außer\n"
+        "                    ReportName ist *.fr3, dann Fenster auf dessen Reportpfad\n"
+        "  OPEN              Fenster mit Reportpfad, Reportname und Datenpfad aus dem Text der\n"
+        "                    Zwischenablage\n"
+        "  MATCHCODE         (an beliebiger Stelle) verkleinertes Fenster mit der Seite\n"
+        "                    Selektion; DateiFilter der Zwischenablage begrenzt die Reports\n"
         "\n"
-        "Options:\n"
-        "  --version         print the program name and version and exit\n"
-        "  --help            print this text and exit\n"
+        "Optionen:\n"
+        "  --version         Programmname und Version ausgeben, Ende\n"
+        "  --help            diesen Text ausgeben, Ende\n"
         "\n"
-        "Modes that show a window need a display; without one, run them under xvfb-run.\n");
+        "Ende-Codes:\n"
+        "  0                 ohne Fehler beendet\n"
+        "  1                 Stapellauf: die Fehlerdatei enthält Einträge\n"
+        "  2                 ein Modus mit Fenster fand keine Anzeige (xvfb-run hilft)\n"
+        "  3                 dieser Modus ist in dieser Version noch nicht verfügbar\n"
+        "  128 + Signal      durch SIGINT (130), SIGTERM (143) oder SIGHUP (129) beendet:\n"
+        "                    geschlossen wie durch den Benutzer, im Stapellauf steht\n"
+        "                    \"Abgebrochen\" in der Fehlerdatei\n"
+        "\n"
+        "Modi mit Fenster brauchen eine Anzeige; ohne eine starten Sie sie unter xvfb-run.\n");
+}
+
+QString noDisplayText(const QStringList& args) {
+    return QStringLiteral("quandor: Dieser Modus zeigt ein Fenster und braucht eine Anzeige.\n"
+                          "Starten Sie ihn unter einer Anzeige, ohne eine so: xvfb-run quandor "
+                          "%1\n")
+        .arg(args.join(u' '));
 }
 
 bool needsDisplay(const QStringList& args) {

@@ -20,8 +20,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <csignal>
 #include <gtest/gtest.h>
 
 // Readable failure messages for texts.
@@ -607,7 +609,7 @@ TEST_F(ShellTest, PreviewAndBatchModesEndWithAFailureAndKeepTheSettings) {
     {
         auto form = start({tmp.filePath(u"jobs.PRN"_qs)});
         EXPECT_EQ(form->RunMode(), TMainform::TRunMode::Batch);
-        EXPECT_EQ(form->ExitCode(), TMainform::NotAvailableExitCode);
+        EXPECT_EQ(form->ExitCode(), NotAvailableExitCode);
         QCoreApplication::processEvents();
         EXPECT_FALSE(form->isVisible());
         EXPECT_EQ(form->DBGridEh1->RowCount(), 0); // no catalogue was built
@@ -620,7 +622,7 @@ TEST_F(ShellTest, PreviewAndBatchModesEndWithAFailureAndKeepTheSettings) {
 
     {
         auto form = start({tmp.filePath(u"fehlt.prn"_qs)});
-        EXPECT_EQ(form->ExitCode(), TMainform::NotAvailableExitCode);
+        EXPECT_EQ(form->ExitCode(), NotAvailableExitCode);
     }
     const QByteArray missing = readFile(tmp.filePath(u"bin/QUANDOR.ER3"_qs));
     EXPECT_TRUE(missing.startsWith("\r\n_XXX_\r\n")) << missing.constData();
@@ -631,13 +633,13 @@ TEST_F(ShellTest, PreviewAndBatchModesEndWithAFailureAndKeepTheSettings) {
         auto form = start({u"CLIPBOARD"_qs, u"MATCHCODE"_qs});
         EXPECT_EQ(form->RunMode(), TMainform::TRunMode::Batch);
         EXPECT_FALSE(form->MatchcodeMode());
-        EXPECT_EQ(form->ExitCode(), TMainform::NotAvailableExitCode);
+        EXPECT_EQ(form->ExitCode(), NotAvailableExitCode);
     }
     EXPECT_EQ(readFile(tmp.filePath(u"bin/QUANDOR.ER3"_qs)), "\r\n_XXX_\r\n" + msg + "\r\n");
     {
         auto form = start({tmp.filePath(u"x.FRP"_qs)});
         EXPECT_EQ(form->RunMode(), TMainform::TRunMode::OneShotPreview);
-        EXPECT_EQ(form->ExitCode(), TMainform::NotAvailableExitCode);
+        EXPECT_EQ(form->ExitCode(), NotAvailableExitCode);
         QCoreApplication::processEvents();
         EXPECT_FALSE(form->isVisible());
     }
@@ -713,6 +715,25 @@ TEST_F(ShellTest, MovingToAnotherReportDropsTheSelection) {
                       form->GR_Reports->CellRect(0, 0).center());
     EXPECT_EQ(current(*form), u"a.fr3"_qs);
     EXPECT_EQ(form->TA_Selektion.RecordCount(), 0);
+}
+
+TEST_F(ShellTest, ASignalDuringACommandRunRecordsAbgebrochenUnderItsSection) {
+    const QString errors = tmp.filePath(u"bin/QUANDOR.ER3"_qs);
+    {
+        auto idle = start({});
+        QTimer::singleShot(0, idle.get(), [&] { idle->Interrupt(SIGINT); });
+        EXPECT_EQ(QCoreApplication::exec(), 128 + SIGINT);
+        EXPECT_TRUE(idle->Interrupted());
+        EXPECT_FALSE(QFileInfo::exists(errors)); // no run, no error file
+    }
+    auto form = start({});
+    form->AddError(u"[Lieferschein]"_qs, u"Datenbankverbindung ist fehlgeschlagen!"_qs);
+    form->SetRunningSection(u"[Rechnung]"_qs);
+    QTimer::singleShot(0, form.get(), [&] { form->Interrupt(SIGTERM); });
+    EXPECT_EQ(QCoreApplication::exec(), 128 + SIGTERM);
+    EXPECT_EQ(form->ExitCode(), 128 + SIGTERM);
+    EXPECT_EQ(readFile(errors), "\r\n[Lieferschein]\r\nDatenbankverbindung ist fehlgeschlagen!\r\n"
+                                "\r\n[Rechnung]\r\nAbgebrochen\r\n");
 }
 
 TEST_F(ShellTest, ErrorsCollectPerHeading) {

@@ -1,5 +1,6 @@
 #include "platform/firebird/fbcore.h"
 
+#include "platform/firebird/engine.h"
 #include "platform/rtl/shutdown.h"
 
 #include <QByteArray>
@@ -67,3 +68,23 @@ unsigned Xpb::length() {
 }
 
 } // namespace quandor::fb
+
+namespace quandor {
+
+namespace {
+// Confirmation step of the engine's shutdown: refuses the one a signal started.
+int refuseSignalShutdown(const int reason, const int, void*) {
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+} // namespace
+
+void KeepEngineOnSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        fb::master();
+        ISC_STATUS_ARRAY status{};
+        fb_shutdown_callback(status, refuseSignalShutdown, fb_shut_confirmation, nullptr);
+    });
+}
+
+} // namespace quandor
