@@ -1,0 +1,976 @@
+#include "platform/report/engine/bandengine.h"
+
+#include "platform/report/engine/memoformat.h"
+#include "platform/report/model/report.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/exception.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace quandor {
+
+namespace {
+
+constexpr double PxPerMm = 96 / 25.4;
+
+bool mentionsTotalPages(const QString& text) {
+    return text.contains(QLatin1String("totalpages"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+ReportRun::ReportRun(TfrxReport& report, ReportEngineOptions options)
+    : m_report(report), m_options(std::move(options)) {
+    m_options.maxMemoryMb = std::clamp(m_options.maxMemoryMb, 1.0, 64.0);
+}
+
+ReportRun::~ReportRun() = default;
+
+// ---------------------------------------------------------------- set-up
+
+void ReportRun::compile() {
+    m_compiled = compileReport(m_report, m_options.datasets);
+    // an aggregate without a band adds up the rows of the data band its memo belongs to
+    m_aggregates = Aggregates();
+    m_aggregates.collect(*m_compiled, [](CompiledBand* container) -> CompiledBand* {
+        if (!container) return nullptr;
+        return container->isData() ? container : container->owner;
+    });
+    m_objects.clear();
+    m_engineObject = std::make_unique<EngineScriptObject>(*this);
+    m_reportObject = std::make_unique<ReportScriptObject>(*m_engineObject);
+    m_script = std::make_unique<ScriptContext>(this);
+    if (m_scriptEvents && m_program.isValid()) m_script->setProgram(m_program);
+}
+
+void ReportRun::start() {
+    m_startDate = Date();
+    m_startTime = Now() - m_startDate;
+    if (m_report.scriptLanguage().compare(QLatin1String("C++Script"), Qt::CaseInsensitive) == 0) {
+        m_scriptEvents = false;
+        m_warnings << QStringLiteral("%1: das Skript ist in C++Script geschrieben; der Bericht "
+                                     "wird ohne seine Ereignisse aufbereitet")
+                          .arg(QFileInfo(m_report.FileName()).fileName());
+    } else {
+        try {
+            m_program = ScriptProgram::parse(m_report.ScriptText());
+        } catch (const EScriptSyntaxError& e) {
+            throw Exception(QStringLiteral("Skript (Zeile %1, Spalte %2): %3")
+                                .arg(e.line())
+                                .arg(e.column())
+                                .arg(e.reason()));
+        }
+    }
+    compile();
+    m_warnings << m_compiled->warnings;
+    for (TfrxPage* p : m_report.pages())
+        if (auto* dialog = dynamic_cast<TfrxDialogPage*>(p)) {
+            if (!dialog->visible()) continue;
+            for (auto& c : dialogControls(*dialog))
+                m_controls.push_back(std::move(c));
+        }
+    beginPass();
+    for (TfrxPage* p : m_report.pages())
+        if (auto* dialog = dynamic_cast<TfrxDialogPage*>(p)) {
+            if (!dialog->visible() || !m_options.dialogRunner) continue;
+            if (!m_options.dialogRunner->run(*dialog, *this)) {
+                m_cancelled = m_finished = true;
+                return;
+            }
+        }
+    for (const CompiledView* v : m_compiled->allViews)
+        if (mentionsTotalPages(v->text) || mentionsTotalPages(v->highlight.text()))
+            m_twoPass = true;
+    for (const CompiledBand* b : m_compiled->allBands)
+        if (mentionsTotalPages(b->condition.text())) m_twoPass = true;
+    if (m_scriptEvents && mentionsTotalPages(m_report.ScriptText())) m_twoPass = true;
+    if (m_twoPass) {
+        m_countOnly = true;
+        runPass();
+        m_totalPages = m_pagesMade;
+        m_countOnly = false;
+        compile();
+        m_setVariables.clear();
+        beginPass();
+    }
+}
+
+// Script globals, the main block and OnStartReport, then the pages from the top.
+void ReportRun::beginPass() {
+    if (m_scriptEvents && m_program.isValid()) {
+        try {
+            m_script->runMain();
+        } catch (const EScriptRuntimeError& e) {
+            throw Exception(QStringLiteral("Skript (Zeile %1, Spalte %2): %3")
+                                .arg(e.line())
+                                .arg(e.column())
+                                .arg(e.message()));
+        }
+    }
+    runEvent(m_report.prop(QStringLiteral("OnStartReport")), m_reportObject.get(),
+             QStringLiteral("Report"), "OnStartReport");
+    m_runPages.clear();
+    for (auto& p : m_compiled->pages)
+        if (p->visible && !p->usedBySubreport) m_runPages.push_back(p.get());
+    m_pageIndex = m_masterIndex = 0;
+    m_stage = Stage::PageStart;
+    m_frames.clear();
+    m_page.reset();
+    m_done.clear();
+    m_pagesMade = 0;
+    m_pageNo = 0;
+    m_firstPageOfRun = true;
+    m_keepDepth = 0;
+    m_finished = false;
+}
+
+void ReportRun::runPass() {
+    while (step()) {
+    }
+}
+
+bool ReportRun::prepareNextPage() {
+    const size_t before = m_done.size();
+    while (!m_finished && m_done.size() == before)
+        step();
+    return m_done.size() > before;
+}
+
+// ---------------------------------------------------------------- the walk
+
+bool ReportRun::step() {
+    if (m_finished) return false;
+    if (!m_frames.empty()) {
+        stepFrame(m_frames.back());
+        return true;
+    }
+    switch (m_stage) {
+    case Stage::PageStart:
+        if (m_pageIndex >= m_runPages.size()) {
+            m_stage = Stage::Done;
+            return true;
+        }
+        m_design = m_runPages[m_pageIndex];
+        beginReportPage();
+        m_stage = Stage::Masters;
+        m_masterIndex = 0;
+        return true;
+    case Stage::Title:
+    case Stage::Masters:
+        if (m_masterIndex < m_design->masters.size()) {
+            Frame f;
+            f.band = m_design->masters[m_masterIndex++];
+            m_frames.push_back(std::move(f));
+        } else {
+            m_stage = Stage::Summary;
+        }
+        return true;
+    case Stage::Summary:
+        if (m_design->summary) printBand(*m_design->summary);
+        m_stage = Stage::PageEnd;
+        return true;
+    case Stage::PageEnd:
+        ++m_pageIndex;
+        endPage(m_pageIndex >= m_runPages.size());
+        m_stage = Stage::PageStart;
+        return true;
+    case Stage::Done:
+        runEvent(m_report.prop(QStringLiteral("OnStopReport")), m_reportObject.get(),
+                 QStringLiteral("Report"), "OnStopReport");
+        m_finished = true;
+        return false;
+    }
+    return false;
+}
+
+void ReportRun::stepFrame(Frame& f) {
+    if (f.subreport) {
+        if (f.index < f.subreport->masters.size()) {
+            Frame d;
+            d.band = f.subreport->masters[f.index++];
+            d.x = f.x;
+            m_frames.push_back(std::move(d));
+        } else {
+            m_curY = std::max(m_curY, f.resumeY);
+            m_subreportX -= f.x;
+            m_frames.pop_back();
+        }
+        return;
+    }
+    switch (f.phase) {
+    case 0:
+        openFrame(f);
+        break;
+    case 1:
+        rowFrame(f);
+        break;
+    case 2:
+        if (f.index < f.band->details.size()) {
+            Frame d;
+            d.band = f.band->details[f.index++];
+            m_frames.push_back(std::move(d));
+        } else {
+            if (f.band->keepTogether) endKeep();
+            f.phase = 3;
+        }
+        break;
+    case 3:
+        advanceFrame(f);
+        break;
+    default:
+        closeFrame(f);
+        break;
+    }
+}
+
+void ReportRun::openFrame(Frame& f) {
+    CompiledBand& b = *f.band;
+    bool any = false;
+    try {
+        if (b.dataset) {
+            b.dataset->open();
+            b.dataset->first();
+            any = !b.dataset->eof();
+        } else {
+            any = b.rowCount > 0;
+        }
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("%1: %2").arg(b.name, e.message()));
+    }
+    f.groupValues.assign(b.groups.size(), Variant());
+    if (!any) {
+        m_frames.pop_back();
+        return;
+    }
+    f.phase = 1;
+}
+
+void ReportRun::rowFrame(Frame& f) {
+    CompiledBand& b = *f.band;
+    if (b.filter.isValid() && !evaluate(b.name, b.filter).toBool()) {
+        f.phase = 3;
+        return;
+    }
+    if (!f.headerPrinted) {
+        f.headerPrinted = true;
+        if (b.header) printBand(*b.header);
+    }
+    // groups: footers of those whose condition changed, innermost first, then headers
+    size_t changed = b.groups.size();
+    std::vector<Variant> values(b.groups.size());
+    for (size_t i = 0; i < b.groups.size(); ++i) {
+        values[i] = evaluate(b.groups[i]->name, b.groups[i]->condition);
+        if (changed == b.groups.size() && (f.firstRow || !(values[i] == f.groupValues[i])))
+            changed = i;
+    }
+    if (!f.firstRow && changed < b.groups.size()) closeGroups(f, changed);
+    for (size_t i = changed; i < b.groups.size(); ++i) {
+        f.groupValues[i] = values[i];
+        CompiledBand& g = *b.groups[i];
+        if (g.startNewPage && !f.firstRow && !pageEmptyHere()) {
+            if (g.resetPageNumbers) m_resetPageNumber = true;
+            newPage();
+        }
+        if (g.keepTogether) beginKeep();
+        printBand(g);
+        f.line = 0; // Line# counts within the group
+    }
+    f.firstRow = false;
+    if (b.startNewPage && f.row > 0 && !pageEmptyHere()) newPage();
+    ++f.line;
+    m_line = f.line;
+    if (b.keepTogether) beginKeep();
+    // band columns: the rows go across, then down
+    const int col = b.columns > 1 ? (f.line - 1) % b.columns : 0;
+    const double colWidth = b.columnWidth > 0 ? b.columnWidth : bandWidth() / b.columns;
+    if (b.columns > 1) {
+        if (col == 0)
+            m_bandColumnTop = m_curY;
+        else
+            m_curY = m_bandColumnTop;
+        m_subreportX += col * (colWidth + b.columnGap);
+    }
+    const bool printed = printBand(b);
+    if (b.columns > 1) {
+        m_subreportX -= col * (colWidth + b.columnGap);
+        if (col == 0) m_bandColumnBottom = m_curY;
+        m_bandColumnBottom = std::max(m_bandColumnBottom, m_curY);
+        m_curY = m_bandColumnBottom;
+    }
+    m_aggregates.accumulate(&b, printed, *m_script);
+    f.index = 0;
+    f.phase = 2;
+}
+
+void ReportRun::advanceFrame(Frame& f) {
+    CompiledBand& b = *f.band;
+    takeSnapshot(f);
+    bool eof = false;
+    try {
+        ++f.row;
+        if (b.dataset) {
+            b.dataset->next();
+            eof = b.dataset->eof();
+        } else {
+            eof = f.row >= b.rowCount;
+        }
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("%1: %2").arg(b.name, e.message()));
+    }
+    f.phase = eof ? 4 : 1;
+}
+
+void ReportRun::closeFrame(Frame& f) {
+    CompiledBand* band = f.band;
+    if (!f.firstRow) closeGroups(f, 0);
+    if (band->footer) {
+        m_snapshotDataset = band->dataset;
+        m_snapshot = &f.snapshot;
+        printBand(*band->footer);
+        m_snapshotDataset = nullptr;
+        m_snapshot = nullptr;
+    }
+    m_frames.pop_back();
+}
+
+void ReportRun::closeGroups(Frame& f, size_t downTo) {
+    CompiledBand& b = *f.band;
+    m_snapshotDataset = b.dataset;
+    m_snapshot = &f.snapshot;
+    for (size_t i = b.groups.size(); i-- > downTo;) {
+        CompiledBand& g = *b.groups[i];
+        if (g.groupFooter) printBand(*g.groupFooter);
+        if (g.keepTogether) endKeep();
+    }
+    m_snapshotDataset = nullptr;
+    m_snapshot = nullptr;
+}
+
+// Footers print after the dataset moved on; they see the record before.
+void ReportRun::takeSnapshot(Frame& f) {
+    CompiledBand& b = *f.band;
+    bool needed = b.footer != nullptr;
+    for (const CompiledBand* g : b.groups)
+        needed = needed || g->groupFooter;
+    if (!needed || !b.dataset) return;
+    f.snapshot.clear();
+    for (const QString& name : b.dataset->fieldNames()) {
+        Variant v;
+        b.dataset->value(name, v);
+        f.snapshot.insert(name.toLower(), v);
+    }
+}
+
+// ---------------------------------------------------------------- pages
+
+double ReportRun::contentBottom() const {
+    return (m_design->paperHeight - m_design->bottomMargin) * PxPerMm;
+}
+
+double ReportRun::bandWidth() const {
+    return m_design->columns > 1 && m_design->columnWidth > 0 ? m_design->columnWidth
+                                                              : m_design->printableWidth();
+}
+
+double ReportRun::pageX() const {
+    return m_design->leftMargin * PxPerMm + m_column * m_design->columnWidth + m_subreportX;
+}
+
+double ReportRun::freeSpace() const {
+    if (!m_design) return 0;
+    double reserve = 0;
+    if (m_design->pageFooter) reserve += m_design->pageFooter->height;
+    if (m_design->columnFooter) reserve += m_design->columnFooter->height;
+    return contentBottom() - reserve - m_curY;
+}
+
+void ReportRun::beginReportPage() {
+    if (m_page && m_design->printOnPreviousPage) return;
+    if (m_page) endPage(false);
+    beginPage();
+    if (m_design->title) printBand(*m_design->title);
+}
+
+void ReportRun::beginPage() {
+    m_page.emplace();
+    m_page->design = m_design;
+    m_pageNo = m_resetPageNumber ? 1 : m_pageNo + 1;
+    m_resetPageNumber = false;
+    m_page->number = m_pageNo;
+    m_column = 0;
+    m_curY = m_design->topMargin * PxPerMm;
+    m_contentTop = m_curY;
+    runEvent(m_design->onBeforePrint, nullptr, m_design->name, "OnBeforePrint");
+    m_inPageBands = true;
+    const bool first = m_firstPageOfRun;
+    if (m_design->pageHeader && (!first || m_design->pageHeader->printOnFirstPage))
+        printBand(*m_design->pageHeader, false);
+    m_columnTop = m_curY;
+    if (m_design->columnHeader) printBand(*m_design->columnHeader, false);
+    // headers that repeat on every page of their data
+    for (Frame& f : m_frames) {
+        if (!f.band) continue;
+        if (f.headerPrinted && f.band->header && f.band->header->reprintOnNewPage)
+            printBand(*f.band->header, false);
+        if (!f.firstRow)
+            for (CompiledBand* g : f.band->groups)
+                if (g->reprintOnNewPage) printBand(*g, false);
+    }
+    m_inPageBands = false;
+    m_contentTop = m_curY;
+}
+
+void ReportRun::endPage(bool last) {
+    if (!m_page) return;
+    m_inPageBands = true;
+    if (m_design->columnFooter) printBand(*m_design->columnFooter, false);
+    CompiledBand* footer = m_design->pageFooter;
+    const bool first = m_firstPageOfRun;
+    if (footer && (!first || footer->printOnFirstPage) && (!last || footer->printOnLastPage)) {
+        m_curY = contentBottom() - footer->height;
+        printBand(*footer, false);
+    }
+    if (m_design->overlay) {
+        m_curY = m_design->topMargin * PxPerMm;
+        printBand(*m_design->overlay, false);
+    }
+    m_inPageBands = false;
+    finishPage();
+}
+
+void ReportRun::finishPage() {
+    ++m_pagesMade;
+    m_firstPageOfRun = false;
+    if (!m_countOnly) m_done.push_back(std::move(*m_page));
+    m_page.reset();
+}
+
+void ReportRun::newPage() {
+    if (!m_page) return;
+    // a block kept together moves to the new page when it did not start at the top
+    std::vector<PrintedObject> moved;
+    double movedHeight = 0;
+    const bool keep = m_keepDepth > 0 && m_keepPage == m_pagesMade && m_keepY > m_contentTop + 0.01;
+    if (keep) {
+        auto& objs = m_page->objects;
+        moved.assign(std::make_move_iterator(objs.begin() + static_cast<long>(m_keepIndex)),
+                     std::make_move_iterator(objs.end()));
+        objs.erase(objs.begin() + static_cast<long>(m_keepIndex), objs.end());
+        movedHeight = m_curY - m_keepY;
+    }
+    endPage(false);
+    beginPage();
+    if (keep) {
+        const double dy = m_curY - m_keepY;
+        m_keepIndex = m_page->objects.size();
+        m_keepY = m_curY;
+        m_keepPage = m_pagesMade;
+        for (PrintedObject& o : moved) {
+            o.rect.translate(0, dy);
+            m_page->objects.push_back(std::move(o));
+        }
+        m_curY += movedHeight;
+    }
+}
+
+void ReportRun::newColumn() {
+    if (m_design->columns > 1 && m_column + 1 < m_design->columns) {
+        ++m_column;
+        m_curY = m_columnTop;
+        if (m_design->columnHeader) printBand(*m_design->columnHeader, false);
+        return;
+    }
+    newPage();
+}
+
+void ReportRun::beginKeep() {
+    if (m_keepDepth++ > 0 || !m_page) return;
+    m_keepIndex = m_page->objects.size();
+    m_keepY = m_curY;
+    m_keepPage = m_pagesMade;
+}
+
+void ReportRun::endKeep() {
+    if (m_keepDepth > 0) --m_keepDepth;
+}
+
+// ---------------------------------------------------------------- bands
+
+void ReportRun::showBand(CompiledBand& band) {
+    printBand(band);
+}
+
+bool ReportRun::printBand(CompiledBand& band, bool newPageAllowed) {
+    std::optional<BandImage> image = layoutBand(band);
+    if (!image) {
+        if (band.child && band.printChildIfInvisible) printBand(*band.child, newPageAllowed);
+        return false;
+    }
+    if (newPageAllowed && image->height > freeSpace() + 0.01) {
+        const double pageRoom = contentBottom() - m_contentTop;
+        const bool split = band.allowSplit || image->height > pageRoom;
+        if (!split && !pageEmptyHere()) {
+            if (m_design->columns > 1)
+                newColumn();
+            else
+                newPage();
+        }
+        while (split && image->height > freeSpace() + 0.01) {
+            const double room = freeSpace();
+            if (room < 1 && pageEmptyHere()) break; // nothing fits anywhere
+            BandImage tail = splitBand(*image, std::max(0.0, room));
+            placeBand(*image, m_curY);
+            m_curY += image->height;
+            newPage();
+            *image = std::move(tail);
+        }
+    }
+    const double top = m_curY;
+    placeBand(*image, top);
+    m_curY = top + image->height;
+    if (!band.outlineText.isValid()) {
+    } else if (m_page) {
+        int level = 0;
+        for (const Frame& f : m_frames)
+            level += f.band ? 1 : 0;
+        m_page->outline.push_back(
+            {evaluate(band.name, band.outlineText).toString(), std::max(0, level - 1), top});
+    }
+    afterPrint(band);
+    // subreports print their page's bands at their place, then the band goes on below them
+    for (auto& v : band.views)
+        if (v->kind == ViewKind::Subreport && v->visible)
+            if (CompiledPage* sp = m_compiled->findPage(v->subreportPage)) {
+                Frame f;
+                f.subreport = sp;
+                f.x = v->left;
+                f.resumeY = m_curY;
+                m_subreportX += v->left;
+                m_curY = top + v->top;
+                m_frames.push_back(std::move(f));
+            }
+    if (band.child) printBand(*band.child, newPageAllowed);
+    return true;
+}
+
+void ReportRun::afterPrint(CompiledBand& band) {
+    for (auto& v : band.views)
+        runEvent(v->onAfterPrint, objectFor(*v), v->name, "OnAfterPrint");
+    runEvent(band.onAfterPrint, objectFor(band), band.name, "OnAfterPrint");
+    m_aggregates.bandPrinted(&band);
+}
+
+std::optional<ReportRun::BandImage> ReportRun::layoutBand(CompiledBand& band) {
+    CompiledBand* outer = m_currentBand;
+    m_currentBand = &band;
+    runEvent(band.onBeforePrint, objectFor(band), band.name, "OnBeforePrint");
+    if (!band.visible) {
+        m_currentBand = outer;
+        return std::nullopt;
+    }
+    BandImage image;
+    image.band = &band;
+    image.height = band.height;
+    const double width = bandWidth();
+    std::vector<double> growth;
+    for (auto& vp : band.views) {
+        CompiledView& v = *vp;
+        runEvent(v.onBeforePrint, objectFor(v), v.name, "OnBeforePrint");
+        if (!v.visible || v.kind == ViewKind::Subreport) continue;
+        PrintedObject o = renderView(v);
+        runEvent(v.onAfterData, objectFor(v), v.name, "OnAfterData");
+        switch (v.align) {
+        case TfrxAlign::Left:
+            o.rect.moveLeft(0);
+            break;
+        case TfrxAlign::Right:
+            o.rect.moveLeft(width - o.rect.width());
+            break;
+        case TfrxAlign::Center:
+            o.rect.moveLeft((width - o.rect.width()) / 2);
+            break;
+        case TfrxAlign::Width:
+            o.rect.setLeft(0), o.rect.setWidth(width);
+            break;
+        case TfrxAlign::Client:
+            o.rect = QRectF(0, 0, width, band.height);
+            break;
+        case TfrxAlign::Bottom:
+            o.rect.moveTop(band.height - o.rect.height());
+            break;
+        case TfrxAlign::None:
+            break;
+        }
+        image.objects.push_back(std::move(o));
+    }
+    // stretched bands grow to hold their memos; views below a grown memo move down with it
+    if (band.stretched) {
+        for (size_t i = 0; i < image.objects.size(); ++i) {
+            PrintedObject& o = image.objects[i];
+            const CompiledView& v = *o.view;
+            if (v.kind != ViewKind::Memo || v.stretchMode == StretchMode::None) continue;
+            const double need = o.lines.size() * o.lineHeight + 2 * v.gapY;
+            const double grow = v.stretchMode == StretchMode::ActualHeight
+                                    ? need - v.height
+                                    : std::max(0.0, need - v.height);
+            o.rect.setHeight(std::max(1.0, v.height + grow));
+            if (grow <= 0) continue;
+            for (PrintedObject& other : image.objects)
+                if (&other != &o && other.view->shiftWhenOverlapped &&
+                    other.view->top >= v.top + v.height - 0.01 &&
+                    other.rect.left() < o.rect.right() && other.rect.right() > o.rect.left())
+                    other.rect.translate(0, grow);
+        }
+        for (const PrintedObject& o : image.objects)
+            image.height = std::max(image.height, o.rect.bottom());
+        for (PrintedObject& o : image.objects)
+            if (o.view->stretchMode == StretchMode::MaxHeight) o.rect.setBottom(image.height);
+    }
+    m_currentBand = outer;
+    return image;
+}
+
+void ReportRun::placeBand(BandImage& image, double y) {
+    if (!m_page) return;
+    const double x = pageX();
+    for (PrintedObject& o : image.objects) {
+        o.rect.translate(x, y);
+        m_page->objects.push_back(std::move(o));
+    }
+    image.objects.clear();
+}
+
+// Cuts a band at `room` pixels: what lies above stays, memos crossing the cut keep the lines
+// that fit and carry the rest to the part below.
+ReportRun::BandImage ReportRun::splitBand(BandImage& image, double room) {
+    BandImage tail;
+    tail.band = image.band;
+    tail.height = image.height - room;
+    std::vector<PrintedObject> head;
+    for (PrintedObject& o : image.objects) {
+        if (o.rect.bottom() <= room + 0.01) {
+            head.push_back(std::move(o));
+        } else if (o.rect.top() >= room - 0.01) {
+            o.rect.translate(0, -room);
+            tail.objects.push_back(std::move(o));
+        } else if (o.kind == ViewKind::Memo && o.lineHeight > 0) {
+            const double gap = o.view->gapY;
+            const int fit =
+                std::max(0, static_cast<int>((room - o.rect.top() - gap) / o.lineHeight));
+            PrintedObject rest = o;
+            o.lines = o.lines.mid(0, fit);
+            o.rect.setBottom(room);
+            rest.lines = rest.lines.mid(fit);
+            rest.rect = QRectF(
+                rest.rect.left(), 0, rest.rect.width(),
+                std::max(rest.rect.bottom() - room, rest.lines.size() * rest.lineHeight + 2 * gap));
+            tail.height = std::max(tail.height, rest.rect.bottom());
+            head.push_back(std::move(o));
+            tail.objects.push_back(std::move(rest));
+        } else {
+            head.push_back(std::move(o));
+        }
+    }
+    image.objects = std::move(head);
+    image.height = room;
+    return tail;
+}
+
+// ---------------------------------------------------------------- views
+
+QString ReportRun::memoText(CompiledView& v) {
+    if (!v.textParsed) return v.text;
+    QString out;
+    for (const MemoText::Part& part : v.parsed.parts()) {
+        out += part.literal;
+        if (!part.expression.isValid()) continue;
+        const Variant value = evaluate(v.name, part.expression);
+        const InlineFormat& format =
+            part.format.kind != InlineFormat::Kind::None ? part.format : v.displayFormat;
+        out += formatMemoValue(value, format, v.hideZeros);
+    }
+    return out;
+}
+
+PrintedObject ReportRun::renderView(CompiledView& v) {
+    PrintedObject o;
+    o.view = &v;
+    o.band = v.band;
+    o.kind = v.kind;
+    o.rect = QRectF(v.left, v.top, v.width, v.height);
+    o.font = v.font;
+    o.fillColor = v.fillColor;
+    switch (v.kind) {
+    case ViewKind::Memo: {
+        QString text = memoText(v);
+        if (v.suppressRepeated) {
+            if (text == v.lastText)
+                text.clear();
+            else
+                v.lastText = text;
+        }
+        v.printedText = text;
+        if (v.highlight.isValid() && evaluate(v.name, v.highlight).toBool()) {
+            o.font = v.highlightFont;
+            if (v.highlightFill != clNone) o.fillColor = v.highlightFill;
+        }
+        o.text = text;
+        const TextMetrics metrics(o.font, v.lineSpacing);
+        o.lineHeight = metrics.lineHeight();
+        const QString plain = v.allowHtml ? stripSimpleTags(text) : text;
+        const bool sideways = v.rotation == 90 || v.rotation == 270;
+        const double room = (sideways ? v.height : v.width) - 2 * v.gapX;
+        o.lines = metrics.breakLines(plain, room, v.wordWrap && !v.autoWidth);
+        if (v.autoWidth) {
+            double w = 0;
+            for (const QString& l : o.lines)
+                w = std::max(w, metrics.width(l));
+            o.rect.setWidth(w + 2 * v.gapX);
+        }
+        break;
+    }
+    case ViewKind::Picture:
+        o.image = v.image;
+        if (!v.dataField.isEmpty() && !v.dataSet.isEmpty())
+            o.image = fieldOf(v.dataSet, v.dataField).toBytes();
+        break;
+    case ViewKind::CheckBox:
+        o.checked = v.checked;
+        if (v.expression.isValid())
+            o.checked = evaluate(v.name, v.expression).toBool();
+        else if (!v.dataField.isEmpty() && !v.dataSet.isEmpty())
+            o.checked = fieldOf(v.dataSet, v.dataField).toBool();
+        break;
+    case ViewKind::BarCode: {
+        QString text = v.sampleText;
+        if (v.expression.isValid())
+            text = evaluate(v.name, v.expression).toString();
+        else if (!v.dataField.isEmpty() && !v.dataSet.isEmpty())
+            text = fieldOf(v.dataSet, v.dataField).toString();
+        o.text = text;
+        o.barcode = encodeBarcode(v.barType, text, v.width, v.height, v.showText);
+        break;
+    }
+    default:
+        break;
+    }
+    return o;
+}
+
+Variant ReportRun::evaluate(const QString& objectName, const ScriptExpression& expression) {
+    try {
+        return m_script->evaluate(expression);
+    } catch (const EScriptRuntimeError& e) {
+        throw Exception(QStringLiteral("%1: %2 in \"%3\" (Spalte %4)")
+                            .arg(objectName, e.message(), expression.text())
+                            .arg(e.column()));
+    } catch (const EScriptSyntaxError& e) {
+        throw Exception(QStringLiteral("%1: %2 in \"%3\" (Spalte %4)")
+                            .arg(objectName, e.reason(), expression.text())
+                            .arg(e.column()));
+    }
+}
+
+void ReportRun::runEvent(const QString& handler, ScriptObject* sender, const QString& objectName,
+                         const char* event) {
+    if (handler.isEmpty() || !m_scriptEvents) return;
+    if (!m_program.hasRoutine(handler)) return; // a handler of the host program, not the file's
+    try {
+        std::vector<ScriptValue> args;
+        if (sender) args.push_back(ScriptValue::ofObject(sender));
+        m_script->call(handler, args);
+    } catch (const EScriptRuntimeError& e) {
+        throw Exception(QStringLiteral("%1.%2 (%3, Zeile %4, Spalte %5): %6")
+                            .arg(objectName, QLatin1String(event), handler)
+                            .arg(e.line())
+                            .arg(e.column())
+                            .arg(e.message()));
+    }
+}
+
+void ReportRun::fireEvent(const QString& handler, const QString& controlName) {
+    runEvent(handler, findObject(controlName), controlName, "OnClick");
+}
+
+ScriptObject* ReportRun::objectFor(CompiledView& view) {
+    if (view.onBeforePrint.isEmpty() && view.onAfterPrint.isEmpty() && view.onAfterData.isEmpty())
+        return nullptr;
+    return findObject(view.name);
+}
+
+ScriptObject* ReportRun::objectFor(CompiledBand& band) {
+    if (band.onBeforePrint.isEmpty() && band.onAfterPrint.isEmpty()) return nullptr;
+    return findObject(band.name);
+}
+
+// ---------------------------------------------------------------- the script's host
+
+ReportDataset* ReportRun::datasetNamed(const QString& name) const {
+    if (ReportDataset* d = m_options.datasets.find(name)) return d;
+    return m_options.datasets.findComponent(name);
+}
+
+Variant ReportRun::fieldOf(const QString& dataset, const QString& field) {
+    Variant v;
+    fieldValue(dataset, field, v);
+    return v;
+}
+
+bool ReportRun::fieldValue(const QString& dataset, const QString& field, Variant& value) {
+    ReportDataset* d = datasetNamed(dataset);
+    if (!d) throw Exception(QStringLiteral("Datenquelle \"%1\" nicht gefunden").arg(dataset));
+    if (m_snapshot && d == m_snapshotDataset) {
+        const auto it = m_snapshot->constFind(field.toLower());
+        if (it != m_snapshot->constEnd()) {
+            value = *it;
+            return true;
+        }
+    }
+    if (!d->value(field, value))
+        throw Exception(
+            QStringLiteral("Feld \"%1\" in Datenquelle \"%2\" nicht gefunden").arg(field, dataset));
+    return true;
+}
+
+bool ReportRun::variable(const QString& name, Variant& value) {
+    const QString key = name.toLower();
+    if (const auto it = m_setVariables.constFind(key); it != m_setVariables.constEnd()) {
+        value = *it;
+        return true;
+    }
+    const TfrxVariables& vars = m_report.Variables();
+    const int index = vars.IndexOf(name);
+    if (index < 0) return false;
+    const QString text = vars.value(index);
+    if (text.trimmed().isEmpty()) {
+        value = QString();
+        return true;
+    }
+    auto it = m_variableExpressions.find(key);
+    if (it == m_variableExpressions.end())
+        it = m_variableExpressions.insert(key, parseObjectExpression(name, text));
+    if (m_variableDepth > 32)
+        throw Exception(QStringLiteral("Die Variable %1 verweist auf sich selbst").arg(name));
+    ++m_variableDepth;
+    try {
+        value = m_script->evaluate(*it);
+    } catch (...) {
+        --m_variableDepth;
+        throw;
+    }
+    --m_variableDepth;
+    return true;
+}
+
+bool ReportRun::systemVariable(const QString& upperName, Variant& value) {
+    if (upperName == u"PAGE" || upperName == u"PAGE#")
+        value = m_pageNo;
+    else if (upperName == u"TOTALPAGES" || upperName == u"TOTALPAGES#")
+        value = m_totalPages;
+    else if (upperName == u"LINE" || upperName == u"LINE#")
+        value = m_line;
+    else if (upperName == u"COPYNAME#")
+        value = m_options.copyName;
+    else if (upperName == u"DATE")
+        value = Variant::fromDateTime(m_startDate);
+    else if (upperName == u"TIME")
+        value = Variant::fromDateTime(m_startTime);
+    else
+        return false;
+    return true;
+}
+
+ScriptObject* ReportRun::findObject(const QString& name) {
+    const QString key = name.toLower();
+    if (key == u"engine") return m_engineObject.get();
+    if (key == u"report") return m_reportObject.get();
+    if (auto it = m_objects.constFind(key); it != m_objects.constEnd()) return it->get();
+    std::shared_ptr<ScriptObject> object;
+    if (CompiledView* v = m_compiled->findView(name))
+        object = std::make_shared<ViewScriptObject>(*v);
+    else if (CompiledBand* b = m_compiled->findBand(name))
+        object = std::make_shared<BandScriptObject>(*b);
+    else
+        for (DialogControlState& c : m_controls)
+            if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+                object = std::make_shared<DialogControlScriptObject>(c);
+    if (!object) return nullptr;
+    m_objects.insert(key, object);
+    return object.get();
+}
+
+bool ReportRun::aggregate(const ScriptAggregate& call, Variant& value) {
+    return m_aggregates.value(call, m_currentBand, value);
+}
+
+bool ReportRun::callFunction(const QString& upperName, const std::vector<ScriptValue>& args,
+                             ScriptValue& result) {
+    if (upperName == u"SET" && args.size() == 2) {
+        m_setVariables.insert(args[0].value.toString().toLower(), args[1].value);
+        return true;
+    }
+    if (upperName == u"GET" && args.size() == 1) {
+        Variant v;
+        if (!variable(args[0].value.toString(), v)) v = Variant::Null();
+        result = v;
+        return true;
+    }
+    return false;
+}
+
+CompiledBand* ReportRun::bandByName(const QString& name) const {
+    return m_compiled->findBand(name);
+}
+
+// ---------------------------------------------------------------- ReportEngine
+
+ReportEngine::ReportEngine() = default;
+ReportEngine::~ReportEngine() = default;
+
+void ReportEngine::start(TfrxReport& report, ReportEngineOptions options) {
+    m_run = std::make_unique<ReportRun>(report, std::move(options));
+    try {
+        m_run->start();
+    } catch (...) {
+        fail();
+        throw;
+    }
+}
+
+void ReportEngine::fail() {
+    m_run.reset();
+}
+
+bool ReportEngine::prepareNextPage() {
+    if (!m_run) return false;
+    try {
+        return m_run->prepareNextPage();
+    } catch (...) {
+        fail();
+        throw;
+    }
+}
+
+void ReportEngine::prepareAll() {
+    while (prepareNextPage()) {
+    }
+}
+
+bool ReportEngine::finished() const {
+    return !m_run || m_run->finished();
+}
+bool ReportEngine::cancelled() const {
+    return m_run && m_run->cancelled();
+}
+int ReportEngine::pageCount() const {
+    return m_run ? static_cast<int>(m_run->pages().size()) : 0;
+}
+const PrintedPage& ReportEngine::page(int index) const {
+    return m_run->pages().at(static_cast<size_t>(index));
+}
+QStringList ReportEngine::warnings() const {
+    return m_run ? m_run->warnings() : QStringList();
+}
+
+} // namespace quandor

@@ -1,0 +1,157 @@
+#pragma once
+
+// One preparation of a report: the band engine walking pages, bands and datasets, the host
+// that answers the report's expressions and scripts, and the pages it fills.
+
+#include "platform/report/engine/aggregates.h"
+#include "platform/report/engine/compiledreport.h"
+#include "platform/report/engine/printedpage.h"
+#include "platform/report/engine/reportengine.h"
+#include "platform/report/engine/scriptobjects.h"
+
+#include <deque>
+#include <optional>
+
+namespace quandor {
+
+class ReportRun : public ScriptHost, public EngineControl, public DialogSession {
+  public:
+    ReportRun(TfrxReport& report, ReportEngineOptions options);
+    ~ReportRun() override;
+
+    void start();
+    // Works until one more page is finished or the report is complete; false when complete.
+    bool prepareNextPage();
+    bool finished() const { return m_finished; }
+    bool cancelled() const { return m_cancelled; }
+    const std::vector<PrintedPage>& pages() const { return m_done; }
+    const QStringList& warnings() const { return m_warnings; }
+
+    // ScriptHost
+    bool fieldValue(const QString& dataset, const QString& field, Variant& value) override;
+    bool variable(const QString& name, Variant& value) override;
+    bool systemVariable(const QString& upperName, Variant& value) override;
+    ScriptObject* findObject(const QString& name) override;
+    bool aggregate(const ScriptAggregate& call, Variant& value) override;
+    bool callFunction(const QString& upperName, const std::vector<ScriptValue>& args,
+                      ScriptValue& result) override;
+
+    // EngineControl
+    double curY() const override { return m_curY; }
+    void setCurY(double y) override { m_curY = y; }
+    double freeSpace() const override;
+    void showBand(CompiledBand& band) override;
+    void newPage() override;
+    void newColumn() override;
+    int pageNo() const override { return m_pageNo; }
+    int totalPages() const override { return m_totalPages; }
+    CompiledBand* bandByName(const QString& name) const override;
+
+    // DialogSession
+    std::vector<DialogControlState>& controls() override { return m_controls; }
+    void fireEvent(const QString& handler, const QString& controlName) override;
+
+  private:
+    enum class Stage { PageStart, Title, Masters, Summary, PageEnd, Done };
+    struct Frame {
+        CompiledBand* band = nullptr;      // data band; nullptr for a subreport
+        CompiledPage* subreport = nullptr; // the page a subreport prints
+        int phase = 0;
+        size_t index = 0; // next detail band, or next master of the subreport
+        int row = 0, line = 0;
+        bool firstRow = true, headerPrinted = false;
+        std::vector<Variant> groupValues;
+        QHash<QString, Variant> snapshot; // the previous record, for footers
+        double x = 0;                     // left offset of a subreport
+        double resumeY = 0;               // where the band holding the subreport ends
+    };
+    struct BandImage {
+        CompiledBand* band = nullptr;
+        std::vector<PrintedObject> objects; // rectangles relative to the band
+        double height = 0;
+    };
+
+    void compile();
+    void beginPass();
+    void runPass();
+    bool step();
+    void stepFrame(Frame& f);
+    void openFrame(Frame& f);
+    void rowFrame(Frame& f);
+    void advanceFrame(Frame& f);
+    void closeFrame(Frame& f);
+    void closeGroups(Frame& f, size_t downTo);
+    void takeSnapshot(Frame& f);
+
+    void beginReportPage();
+    void beginPage();
+    void endPage(bool last);
+    void finishPage();
+    bool pageEmptyHere() const { return m_curY <= m_contentTop + 0.01; }
+    double contentBottom() const;
+    double bandWidth() const;
+    double pageX() const;
+
+    bool printBand(CompiledBand& band, bool newPageAllowed = true);
+    std::optional<BandImage> layoutBand(CompiledBand& band);
+    void placeBand(BandImage& image, double y);
+    BandImage splitBand(BandImage& image, double room);
+    void afterPrint(CompiledBand& band);
+    PrintedObject renderView(CompiledView& view);
+    QString memoText(CompiledView& view);
+    Variant evaluate(const QString& objectName, const ScriptExpression& expression);
+    void runEvent(const QString& handler, ScriptObject* sender, const QString& objectName,
+                  const char* event);
+    ScriptObject* objectFor(CompiledView& view);
+    ScriptObject* objectFor(CompiledBand& band);
+    ReportDataset* datasetNamed(const QString& name) const;
+    Variant fieldOf(const QString& dataset, const QString& field);
+    void beginKeep();
+    void endKeep();
+
+    TfrxReport& m_report;
+    ReportEngineOptions m_options;
+    QStringList m_warnings;
+    std::unique_ptr<CompiledReport> m_compiled;
+    ScriptProgram m_program;
+    std::unique_ptr<ScriptContext> m_script;
+    bool m_scriptEvents = true;
+    Aggregates m_aggregates;
+    std::vector<DialogControlState> m_controls;
+    QHash<QString, std::shared_ptr<ScriptObject>> m_objects;
+    std::unique_ptr<EngineScriptObject> m_engineObject;
+    std::unique_ptr<ReportScriptObject> m_reportObject;
+    QHash<QString, Variant> m_setVariables;
+    QHash<QString, ScriptExpression> m_variableExpressions;
+    int m_variableDepth = 0;
+    double m_startDate = 0, m_startTime = 0;
+
+    bool m_twoPass = false, m_countOnly = false;
+    int m_totalPages = 0;
+    bool m_finished = false, m_cancelled = false;
+
+    std::vector<CompiledPage*> m_runPages;
+    size_t m_pageIndex = 0, m_masterIndex = 0;
+    Stage m_stage = Stage::PageStart;
+    std::deque<Frame> m_frames;
+
+    std::optional<PrintedPage> m_page;
+    std::vector<PrintedPage> m_done;
+    int m_pagesMade = 0;
+    CompiledPage* m_design = nullptr;
+    double m_curY = 0, m_contentTop = 0, m_columnTop = 0, m_subreportX = 0;
+    int m_column = 0, m_pageNo = 0;
+    bool m_firstPageOfRun = true, m_inPageBands = false, m_resetPageNumber = false;
+    int m_keepDepth = 0;
+    size_t m_keepIndex = 0;
+    double m_keepY = 0;
+    int m_keepPage = -1;
+    double m_bandColumnTop = 0, m_bandColumnBottom = 0;
+
+    CompiledBand* m_currentBand = nullptr;
+    int m_line = 0;
+    const ReportDataset* m_snapshotDataset = nullptr;
+    const QHash<QString, Variant>* m_snapshot = nullptr;
+};
+
+} // namespace quandor

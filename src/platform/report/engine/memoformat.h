@@ -1,0 +1,37 @@
+#pragma once
+
+// Memo texts: values formatted for display, and text broken into the lines a memo shows.
+// Lines are measured with the font at 96 dpi, the unit of report geometry.
+
+#include "platform/report/model/objects.h"
+#include "platform/report/script/script.h"
+
+#include <QFont>
+#include <QStringList>
+
+namespace quandor {
+
+// The value as a memo prints it: its format (inline or the memo's display format), empty for
+// a zero when zeros are hidden.
+QString formatMemoValue(const Variant& value, const InlineFormat& format, bool hideZeros);
+
+QFont qfontOf(const TfrxFont& font);
+
+struct TextMetrics {
+    explicit TextMetrics(const TfrxFont& font, double lineSpacing = 2);
+    double lineHeight() const { return m_lineHeight; }
+    double width(const QString& text) const;
+    // Breaks at line ends, and with word wrap wherever a line is wider than the width
+    // (between words; inside a word that alone is too wide).
+    QStringList breakLines(const QString& text, double width, bool wordWrap) const;
+
+  private:
+    QFont m_font;
+    double m_lineHeight;
+};
+
+// The text without the simple tags a memo with AllowHTMLTags understands (b, i, u, sub,
+// sup, font), with &lt; &gt; &amp; decoded.
+QString stripSimpleTags(const QString& text);
+
+} // namespace quandor

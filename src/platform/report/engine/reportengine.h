@@ -1,0 +1,63 @@
+#pragma once
+
+// Prepares a report into pages. Preparing runs on the caller's thread and can resume: each
+// prepareNextPage() call produces the next finished page and returns, so a preview or a batch
+// run drives it page by page.
+//
+//   ReportEngine engine;
+//   ReportEngineOptions options;
+//   options.datasets.addDBDataset("FR_BELEGdruck_intern", table);
+//   engine.start(report, options);          // dialogs, OnStartReport
+//   while (engine.prepareNextPage()) show(engine.preparedReport());
+//
+// Errors (an expression, a script, a dataset) are exceptions with a message naming the object;
+// the pages prepared so far are discarded and the report can be prepared again.
+
+#include "platform/report/engine/datasets.h"
+#include "platform/report/engine/printedpage.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace quandor {
+
+class DialogRunner;
+class TfrxReport;
+
+struct ReportEngineOptions {
+    ReportDataSetList datasets;
+    // Prepared pages kept in memory; the rest goes to a spill file. Capped at 64 MB.
+    double maxMemoryMb = 10;
+    DialogRunner* dialogRunner = nullptr; // none: dialog pages take their stored values
+    QString copyName;                     // CopyName#
+};
+
+class ReportRun;
+
+class ReportEngine {
+  public:
+    ReportEngine();
+    ~ReportEngine();
+    ReportEngine(const ReportEngine&) = delete;
+    ReportEngine& operator=(const ReportEngine&) = delete;
+
+    // Compiles the run copy, shows the dialog pages, runs OnStartReport. A cancelled dialog
+    // ends the run at once, without pages (cancelled() tells).
+    void start(TfrxReport& report, ReportEngineOptions options);
+    // Prepares until one more page is finished; false when the report is complete.
+    bool prepareNextPage();
+    void prepareAll();
+    bool finished() const;
+    bool cancelled() const;
+    // Pages finished so far (all of them once finished()).
+    int pageCount() const;
+    const PrintedPage& page(int index) const;
+    // Problems that did not stop the run (a data band without data, C++Script events).
+    QStringList warnings() const;
+
+  private:
+    void fail();
+    std::unique_ptr<ReportRun> m_run;
+};
+
+} // namespace quandor

@@ -1,0 +1,100 @@
+#pragma once
+
+// The report's objects as scripts see them during a run: views, bands, dialog controls, the
+// engine and the report. They read and change the run copy, never the design.
+
+#include "platform/report/engine/compiledreport.h"
+#include "platform/report/engine/dialogrunner.h"
+#include "platform/report/script/scripthost.h"
+
+#include <memory>
+
+namespace quandor {
+
+// What Engine.* in a script reaches.
+class EngineControl {
+  public:
+    virtual ~EngineControl() = default;
+    virtual double curY() const = 0;
+    virtual void setCurY(double y) = 0;
+    virtual double freeSpace() const = 0;
+    virtual void showBand(CompiledBand& band) = 0;
+    virtual void newPage() = 0;
+    virtual void newColumn() = 0;
+    virtual int pageNo() const = 0;
+    virtual int totalPages() const = 0;
+    virtual CompiledBand* bandByName(const QString& name) const = 0;
+};
+
+class FontScriptObject : public ScriptObject {
+  public:
+    explicit FontScriptObject(TfrxFont& font) : m_font(font) {}
+    QString scriptClassName() const override { return QStringLiteral("TFont"); }
+    bool getProperty(const QString& name, Variant& value) override;
+    bool setProperty(const QString& name, const Variant& value) override;
+
+  private:
+    TfrxFont& m_font;
+};
+
+class ViewScriptObject : public ScriptObject {
+  public:
+    explicit ViewScriptObject(CompiledView& view) : m_view(view), m_font(view.font) {}
+    QString scriptClassName() const override { return m_view.className; }
+    ScriptObject* child(const QString& name) override;
+    bool getProperty(const QString& name, Variant& value) override;
+    bool setProperty(const QString& name, const Variant& value) override;
+
+  private:
+    CompiledView& m_view;
+    FontScriptObject m_font;
+};
+
+class BandScriptObject : public ScriptObject {
+  public:
+    explicit BandScriptObject(CompiledBand& band) : m_band(band), m_font(band.font) {}
+    QString scriptClassName() const override { return m_band.source->className(); }
+    ScriptObject* child(const QString& name) override;
+    bool getProperty(const QString& name, Variant& value) override;
+    bool setProperty(const QString& name, const Variant& value) override;
+
+  private:
+    CompiledBand& m_band;
+    FontScriptObject m_font;
+};
+
+class DialogControlScriptObject : public ScriptObject {
+  public:
+    explicit DialogControlScriptObject(DialogControlState& state) : m_state(state) {}
+    QString scriptClassName() const override { return m_state.className; }
+    bool getProperty(const QString& name, Variant& value) override;
+    bool setProperty(const QString& name, const Variant& value) override;
+
+  private:
+    DialogControlState& m_state;
+};
+
+class EngineScriptObject : public ScriptObject {
+  public:
+    explicit EngineScriptObject(EngineControl& engine) : m_engine(engine) {}
+    QString scriptClassName() const override { return QStringLiteral("TfrxEngine"); }
+    bool getProperty(const QString& name, Variant& value) override;
+    bool setProperty(const QString& name, const Variant& value) override;
+    bool callMethod(const QString& upperName, const std::vector<ScriptValue>& args,
+                    ScriptValue& result) override;
+
+  private:
+    EngineControl& m_engine;
+};
+
+class ReportScriptObject : public ScriptObject {
+  public:
+    explicit ReportScriptObject(EngineScriptObject& engine) : m_engine(engine) {}
+    QString scriptClassName() const override { return QStringLiteral("TfrxReport"); }
+    ScriptObject* child(const QString& name) override;
+
+  private:
+    EngineScriptObject& m_engine;
+};
+
+} // namespace quandor
