@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/report/pages/preparedreport.h"
+
+#include <QIODevice>
+
+// The binary form of prepared pages, shared by the prepared-report file and the spill file.
+// A file is a header ("QDRPAGES", format version) followed by records: tag, payload length,
+// CRC-32 of the payload, payload. See the README for the layout.
+namespace quandor::pages::codec {
+
+constexpr char kMagic[8] = {'Q', 'D', 'R', 'P', 'A', 'G', 'E', 'S'};
+constexpr quint16 kVersion = 1;
+constexpr int kHeaderSize = 10;
+constexpr int kRecordHeaderSize = 9;
+
+enum class Tag : quint8 { Info = 1, Outline = 2, Page = 3, End = 4 };
+
+QByteArray header();
+QByteArray encodePage(const Page& page);
+// A whole record: tag, length, checksum, payload.
+QByteArray record(Tag tag, const QByteArray& payload);
+// Reads the page record at `offset` of the device; `name` and the offset go into errors.
+Page readPageRecord(QIODevice& device, qint64 offset, const QString& name);
+
+} // namespace quandor::pages::codec

@@ -1,0 +1,611 @@
+// The prepared-report file: writing and strict reading of the binary format.
+#include "platform/report/pages/pagecodec.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+#include <array>
+#include <cstring>
+
+namespace quandor::pages {
+
+namespace codec {
+
+namespace {
+
+constexpr int kMaxOutlineDepth = 64;
+
+std::array<quint32, 256> makeCrcTable() {
+    std::array<quint32, 256> table{};
+    for (quint32 n = 0; n < 256; ++n) {
+        quint32 c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+
+quint32 crc32(const char* data, qsizetype size) {
+    static const std::array<quint32, 256> table = makeCrcTable();
+    quint32 c = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < size; ++i)
+        c = table[(c ^ static_cast<quint8>(data[i])) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// ---------------------------------------------------------------- writing
+
+class Writer {
+  public:
+    QByteArray out;
+
+    void u8(quint8 v) { out.append(static_cast<char>(v)); }
+    void u32(quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    }
+    void i32(qint32 v) { u32(static_cast<quint32>(v)); }
+    void i64(qint64 v) {
+        char b[8];
+        qToLittleEndian(v, b);
+        out.append(b, 8);
+    }
+    void f64(double v) {
+        quint64 bits;
+        std::memcpy(&bits, &v, 8);
+        i64(static_cast<qint64>(bits));
+    }
+    void bytes(const QByteArray& v) {
+        u32(static_cast<quint32>(v.size()));
+        out.append(v);
+    }
+    void str(const QString& v) { bytes(v.toUtf8()); }
+    void rect(const QRectF& r) { f64(r.x()), f64(r.y()), f64(r.width()), f64(r.height()); }
+    void margins(const QMarginsF& m) {
+        f64(m.left()), f64(m.top()), f64(m.right()), f64(m.bottom());
+    }
+    void font(const Font& f) {
+        str(f.family);
+        f64(f.size);
+        u8(quint8(f.bold) | quint8(f.italic) << 1 | quint8(f.underline) << 2 |
+           quint8(f.strikeout) << 3);
+    }
+    void pen(const Pen& p) {
+        f64(p.width);
+        u32(p.color);
+        u8(static_cast<quint8>(p.style));
+    }
+    void frame(const Frame& f) {
+        u8(f.sides);
+        pen(f.pen);
+        f64(f.shadowWidth);
+        u32(f.shadowColor);
+    }
+    void fill(const Fill& f) {
+        u32(f.color);
+        u32(f.endColor);
+        u8(static_cast<quint8>(f.gradient));
+    }
+    void source(const Source& s) {
+        str(s.object);
+        str(s.band);
+    }
+
+    void item(const Text& t) {
+        rect(t.rect);
+        u32(static_cast<quint32>(t.lines.size()));
+        for (const QString& line : t.lines)
+            str(line);
+        font(t.font);
+        u32(t.color);
+        u8(static_cast<quint8>(t.hAlign));
+        u8(static_cast<quint8>(t.vAlign));
+        i32(t.rotation);
+        u8(quint8(t.wordWrap) | quint8(t.htmlTags) << 1);
+        frame(t.frame);
+        fill(t.fill);
+        margins(t.padding);
+        f64(t.lineSpacing);
+    }
+    void item(const Line& l) {
+        f64(l.line.x1()), f64(l.line.y1()), f64(l.line.x2()), f64(l.line.y2());
+        pen(l.pen);
+    }
+    void item(const Shape& s) {
+        rect(s.rect);
+        u8(static_cast<quint8>(s.kind));
+        pen(s.pen);
+        fill(s.fill);
+        f64(s.curve);
+    }
+    void item(const Picture& p) {
+        rect(p.rect);
+        bytes(p.image);
+        u8(quint8(p.stretch) | quint8(p.keepAspect) << 1 | quint8(p.center) << 2);
+        frame(p.frame);
+        fill(p.fill);
+    }
+    void item(const Barcode& b) {
+        rect(b.rect);
+        u32(static_cast<quint32>(b.modules.size()));
+        for (const QRectF& m : b.modules)
+            rect(m);
+        u32(b.color);
+        str(b.text);
+        rect(b.textRect);
+        font(b.font);
+        frame(b.frame);
+        fill(b.fill);
+    }
+    void item(const CheckBox& c) {
+        rect(c.rect);
+        u8(c.checked);
+        u8(static_cast<quint8>(c.mark));
+        u32(c.color);
+        frame(c.frame);
+        fill(c.fill);
+    }
+    void item(const Placeholder& p) {
+        rect(p.rect);
+        str(p.className);
+    }
+
+    void page(const Page& p) {
+        f64(p.paperWidth), f64(p.paperHeight);
+        u8(static_cast<quint8>(p.orientation));
+        margins(p.margins);
+        i32(p.paperSize), i32(p.number), i32(p.total);
+        str(p.designPage);
+        u32(static_cast<quint32>(p.items.size()));
+        for (const Item& it : p.items) {
+            u8(static_cast<quint8>(it.index()));
+            std::visit(
+                [this](const auto& v) {
+                    source(v.source);
+                    item(v);
+                },
+                it);
+        }
+    }
+    void info(const DocumentInfo& i) {
+        str(i.title), str(i.author), str(i.subject), str(i.keywords), str(i.creator);
+        u8(i.created.isValid());
+        i64(i.created.isValid() ? i.created.toMSecsSinceEpoch() : 0);
+    }
+    void outline(const OutlineNode& n) {
+        str(n.text);
+        i32(n.page);
+        f64(n.y);
+        u32(static_cast<quint32>(n.children.size()));
+        for (const OutlineNode& c : n.children)
+            outline(c);
+    }
+};
+
+// ---------------------------------------------------------------- reading
+
+[[noreturn]] void damaged(const QString& name, qint64 offset) {
+    throw EPagesError(
+        QStringLiteral("Die Datei '%1' mit vorbereiteten Seiten ist beschädigt (Byte %2).")
+            .arg(name)
+            .arg(offset));
+}
+[[noreturn]] void truncated(const QString& name, qint64 offset) {
+    throw EPagesError(
+        QStringLiteral("Die Datei '%1' mit vorbereiteten Seiten ist unvollständig (Byte %2).")
+            .arg(name)
+            .arg(offset));
+}
+
+// Reads one record payload; every length is checked against the bytes that remain.
+class Reader {
+  public:
+    Reader(const char* data, qsizetype size, const QString& name, qint64 base)
+        : m_begin(data), m_p(data), m_end(data + size), m_name(name), m_base(base) {}
+
+    bool atEnd() const { return m_p == m_end; }
+    void expectEnd() const {
+        if (!atEnd()) bad();
+    }
+
+    quint8 u8() { return static_cast<quint8>(*take(1)); }
+    quint32 u32() { return qFromLittleEndian<quint32>(take(4)); }
+    qint32 i32() { return static_cast<qint32>(u32()); }
+    qint64 i64() { return qFromLittleEndian<qint64>(take(8)); }
+    double f64() {
+        const quint64 bits = static_cast<quint64>(i64());
+        double v;
+        std::memcpy(&v, &bits, 8);
+        return v;
+    }
+    // An element count: each element takes at least `minSize` bytes.
+    quint32 count(qsizetype minSize) {
+        const quint32 n = u32();
+        if (static_cast<qsizetype>(n) > (m_end - m_p) / minSize) bad();
+        return n;
+    }
+    QByteArray bytes() {
+        const quint32 n = count(1);
+        return QByteArray(take(n), n);
+    }
+    QString str() {
+        const quint32 n = count(1);
+        return QString::fromUtf8(take(n), n);
+    }
+    template <typename E> E enumeration(E last) {
+        const quint8 v = u8();
+        if (v > static_cast<quint8>(last)) bad();
+        return static_cast<E>(v);
+    }
+    bool flag() {
+        const quint8 v = u8();
+        if (v > 1) bad();
+        return v == 1;
+    }
+    QRectF rect() {
+        const double x = f64(), y = f64(), w = f64(), h = f64();
+        return QRectF(x, y, w, h);
+    }
+    QMarginsF margins() {
+        const double l = f64(), t = f64(), r = f64(), b = f64();
+        return QMarginsF(l, t, r, b);
+    }
+    Font font() {
+        Font f;
+        f.family = str();
+        f.size = f64();
+        const quint8 s = u8();
+        if (s > 15) bad();
+        f.bold = s & 1, f.italic = s & 2, f.underline = s & 4, f.strikeout = s & 8;
+        return f;
+    }
+    Pen pen() {
+        Pen p;
+        p.width = f64();
+        p.color = u32();
+        p.style = enumeration(PenStyle::Double);
+        return p;
+    }
+    Frame frame() {
+        Frame f;
+        f.sides = u8();
+        if (f.sides > Frame::All) bad();
+        f.pen = pen();
+        f.shadowWidth = f64();
+        f.shadowColor = u32();
+        return f;
+    }
+    Fill fill() {
+        Fill f;
+        f.color = u32();
+        f.endColor = u32();
+        f.gradient = enumeration(GradientStyle::HorizCenter);
+        return f;
+    }
+
+    void read(Text& t) {
+        t.rect = rect();
+        const quint32 n = count(4);
+        for (quint32 i = 0; i < n; ++i)
+            t.lines.append(str());
+        t.font = font();
+        t.color = u32();
+        t.hAlign = enumeration(HAlign::Block);
+        t.vAlign = enumeration(VAlign::Center);
+        t.rotation = i32();
+        const quint8 flags = u8();
+        if (flags > 3) bad();
+        t.wordWrap = flags & 1, t.htmlTags = flags & 2;
+        t.frame = frame();
+        t.fill = fill();
+        t.padding = margins();
+        t.lineSpacing = f64();
+    }
+    void read(Line& l) {
+        const double x1 = f64(), y1 = f64(), x2 = f64(), y2 = f64();
+        l.line = QLineF(x1, y1, x2, y2);
+        l.pen = pen();
+    }
+    void read(Shape& s) {
+        s.rect = rect();
+        s.kind = enumeration(ShapeKind::Diagonal2);
+        s.pen = pen();
+        s.fill = fill();
+        s.curve = f64();
+    }
+    void read(Picture& p) {
+        p.rect = rect();
+        p.image = bytes();
+        const quint8 flags = u8();
+        if (flags > 7) bad();
+        p.stretch = flags & 1, p.keepAspect = flags & 2, p.center = flags & 4;
+        p.frame = frame();
+        p.fill = fill();
+    }
+    void read(Barcode& b) {
+        b.rect = rect();
+        const quint32 n = count(32);
+        b.modules.reserve(n);
+        for (quint32 i = 0; i < n; ++i)
+            b.modules.push_back(rect());
+        b.color = u32();
+        b.text = str();
+        b.textRect = rect();
+        b.font = font();
+        b.frame = frame();
+        b.fill = fill();
+    }
+    void read(CheckBox& c) {
+        c.rect = rect();
+        c.checked = flag();
+        c.mark = enumeration(CheckMark::Minus);
+        c.color = u32();
+        c.frame = frame();
+        c.fill = fill();
+    }
+    void read(Placeholder& p) {
+        p.rect = rect();
+        p.className = str();
+    }
+
+    Item item() {
+        const quint8 kind = u8();
+        switch (static_cast<ItemKind>(kind)) {
+        case ItemKind::Text:
+            return itemOf<Text>();
+        case ItemKind::Line:
+            return itemOf<Line>();
+        case ItemKind::Shape:
+            return itemOf<Shape>();
+        case ItemKind::Picture:
+            return itemOf<Picture>();
+        case ItemKind::Barcode:
+            return itemOf<Barcode>();
+        case ItemKind::CheckBox:
+            return itemOf<CheckBox>();
+        case ItemKind::Placeholder:
+            return itemOf<Placeholder>();
+        }
+        bad();
+    }
+
+    Page page() {
+        Page p;
+        p.paperWidth = f64();
+        p.paperHeight = f64();
+        p.orientation = enumeration(Orientation::Landscape);
+        p.margins = margins();
+        p.paperSize = i32();
+        p.number = i32();
+        p.total = i32();
+        p.designPage = str();
+        const quint32 n = count(9);
+        p.items.reserve(n);
+        for (quint32 i = 0; i < n; ++i)
+            p.items.push_back(item());
+        return p;
+    }
+    DocumentInfo info() {
+        DocumentInfo i;
+        i.title = str(), i.author = str(), i.subject = str(), i.keywords = str();
+        i.creator = str();
+        const bool valid = flag();
+        const qint64 ms = i64();
+        if (valid) i.created = QDateTime::fromMSecsSinceEpoch(ms);
+        return i;
+    }
+    void outline(OutlineNode& n, int depth) {
+        if (depth > kMaxOutlineDepth) bad();
+        n.text = str();
+        n.page = i32();
+        n.y = f64();
+        const quint32 count = this->count(20);
+        n.children.resize(count);
+        for (OutlineNode& c : n.children)
+            outline(c, depth + 1);
+    }
+
+    [[noreturn]] void bad() const { damaged(m_name, m_base + (m_p - m_begin)); }
+
+  private:
+    template <typename T> Item itemOf() {
+        T v;
+        v.source.object = str();
+        v.source.band = str();
+        read(v);
+        return v;
+    }
+    const char* take(qsizetype n) {
+        if (n > m_end - m_p) bad(); // the record's own length was checked: damaged, not cut
+        const char* at = m_p;
+        m_p += n;
+        return at;
+    }
+
+    const char* m_begin;
+    const char* m_p;
+    const char* m_end;
+    const QString& m_name;
+    qint64 m_base;
+};
+
+struct RecordHeader {
+    Tag tag;
+    quint32 length;
+    quint32 crc;
+};
+
+RecordHeader parseRecordHeader(const char* p) {
+    return {static_cast<Tag>(static_cast<quint8>(p[0])), qFromLittleEndian<quint32>(p + 1),
+            qFromLittleEndian<quint32>(p + 5)};
+}
+
+bool validPageNumbers(const OutlineNode& n, int pageCount) {
+    for (const OutlineNode& c : n.children)
+        if (c.page < 0 || c.page >= pageCount || !validPageNumbers(c, pageCount)) return false;
+    return true;
+}
+
+void writeAll(QIODevice& device, const QByteArray& bytes) {
+    if (device.write(bytes) != bytes.size()) throw EPagesError(device.errorString());
+}
+
+} // namespace
+
+QByteArray header() {
+    QByteArray out(kMagic, sizeof kMagic);
+    char v[2];
+    qToLittleEndian(kVersion, v);
+    out.append(v, 2);
+    return out;
+}
+
+QByteArray encodePage(const Page& page) {
+    Writer w;
+    w.page(page);
+    return w.out;
+}
+
+QByteArray record(Tag tag, const QByteArray& payload) {
+    Writer w;
+    w.u8(static_cast<quint8>(tag));
+    w.u32(static_cast<quint32>(payload.size()));
+    w.u32(crc32(payload.constData(), payload.size()));
+    w.out.append(payload);
+    return w.out;
+}
+
+Page readPageRecord(QIODevice& device, qint64 offset, const QString& name) {
+    if (!device.seek(offset)) truncated(name, offset);
+    const QByteArray head = device.read(kRecordHeaderSize);
+    if (head.size() != kRecordHeaderSize) truncated(name, offset);
+    const RecordHeader h = parseRecordHeader(head.constData());
+    if (h.tag != Tag::Page) damaged(name, offset);
+    if (static_cast<qint64>(h.length) > device.size() - offset - kRecordHeaderSize)
+        truncated(name, offset);
+    const QByteArray payload = device.read(h.length);
+    if (payload.size() != static_cast<qsizetype>(h.length)) truncated(name, offset);
+    if (crc32(payload.constData(), payload.size()) != h.crc) damaged(name, offset);
+    Reader r(payload.constData(), payload.size(), name, offset + kRecordHeaderSize);
+    Page page = r.page();
+    r.expectEnd();
+    return page;
+}
+
+} // namespace codec
+
+using namespace codec;
+
+namespace {
+
+// Writes the whole report: header, document information, outline, pages, end.
+void writeReport(const PreparedReport& report, QIODevice& device) {
+    writeAll(device, header());
+    Writer info;
+    info.info(report.info());
+    writeAll(device, record(Tag::Info, info.out));
+    Writer outline;
+    outline.outline(report.outline());
+    writeAll(device, record(Tag::Outline, outline.out));
+    for (int i = 0; i < report.pageCount(); ++i)
+        writeAll(device, record(Tag::Page, encodePage(*report.page(i))));
+    Writer end;
+    end.u32(static_cast<quint32>(report.pageCount()));
+    writeAll(device, record(Tag::End, end.out));
+}
+
+} // namespace
+
+QByteArray PreparedReport::toBytes() const {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeReport(*this, buffer);
+    return buffer.data();
+}
+
+void PreparedReport::saveToFile(const QString& fileName) const {
+    QSaveFile file(fileName);
+    try {
+        if (!file.open(QIODevice::WriteOnly)) throw EPagesError(file.errorString());
+        writeReport(*this, file);
+        if (!file.commit()) throw EPagesError(file.errorString());
+    } catch (const EPagesError& e) {
+        throw EPagesError(QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: %2")
+                              .arg(fileName, e.message()));
+    }
+}
+
+void PreparedReport::loadFromFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EPagesError(QStringLiteral("Die Datei '%1' kann nicht gelesen werden: %2")
+                              .arg(fileName, file.errorString()));
+    loadFromBytes(file.readAll(), fileName);
+}
+
+void PreparedReport::loadFromBytes(const QByteArray& bytes, const QString& fileName) {
+    clear();
+    const char* begin = bytes.constData();
+    const qsizetype size = bytes.size();
+    if (size < kHeaderSize) {
+        if (std::memcmp(begin, kMagic, static_cast<size_t>(std::min<qsizetype>(size, 8))) == 0)
+            truncated(fileName, size);
+        throw EPagesError(
+            QStringLiteral("Die Datei '%1' enthält keine vorbereiteten Seiten.").arg(fileName));
+    }
+    if (std::memcmp(begin, kMagic, sizeof kMagic) != 0)
+        throw EPagesError(
+            QStringLiteral("Die Datei '%1' enthält keine vorbereiteten Seiten.").arg(fileName));
+    const quint16 version = qFromLittleEndian<quint16>(begin + 8);
+    if (version != kVersion)
+        throw EPagesError(QStringLiteral("Die Datei '%1' mit vorbereiteten Seiten hat das Format "
+                                         "%2; dieses Programm liest Format %3.")
+                              .arg(fileName)
+                              .arg(version)
+                              .arg(kVersion));
+    try {
+        qsizetype pos = kHeaderSize;
+        Tag expected = Tag::Info;
+        for (;;) {
+            if (size - pos < kRecordHeaderSize) truncated(fileName, pos);
+            const RecordHeader h = parseRecordHeader(begin + pos);
+            const qint64 payloadAt = pos + kRecordHeaderSize;
+            if (static_cast<qint64>(h.length) > size - payloadAt) truncated(fileName, pos);
+            const char* payload = begin + payloadAt;
+            if (crc32(payload, h.length) != h.crc) damaged(fileName, pos);
+            Reader r(payload, h.length, fileName, payloadAt);
+            // Order: information, outline, pages, end.
+            if (h.tag != expected && !(expected == Tag::Page && h.tag == Tag::End))
+                damaged(fileName, pos);
+            switch (h.tag) {
+            case Tag::Info:
+                m_info = r.info();
+                expected = Tag::Outline;
+                break;
+            case Tag::Outline:
+                r.outline(m_outline, 0);
+                expected = Tag::Page;
+                break;
+            case Tag::Page:
+                addPage(r.page());
+                break;
+            case Tag::End:
+                if (r.u32() != static_cast<quint32>(pageCount())) r.bad();
+                r.expectEnd();
+                if (payloadAt + h.length != size) damaged(fileName, payloadAt + h.length);
+                if (!validPageNumbers(m_outline, pageCount())) damaged(fileName, pos);
+                return;
+            }
+            r.expectEnd();
+            pos = payloadAt + h.length;
+        }
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+} // namespace quandor::pages

@@ -1,0 +1,98 @@
+#include "platform/report/pages/preparedreport.h"
+
+#include "platform/report/pages/pagecodec.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+
+namespace quandor::pages {
+
+PreparedReport::PreparedReport(qint64 memoryLimit) : m_limit(memoryLimit) {}
+PreparedReport::~PreparedReport() = default;
+PreparedReport::PreparedReport(PreparedReport&&) noexcept = default;
+PreparedReport& PreparedReport::operator=(PreparedReport&&) noexcept = default;
+
+std::shared_ptr<const Page> PreparedReport::page(int index) const {
+    const Slot& slot = m_slots.at(static_cast<size_t>(index));
+    if (slot.page) return slot.page;
+    if (m_lastReadIndex != index) {
+        m_lastRead = std::make_shared<const Page>(
+            codec::readPageRecord(*m_spill, slot.spillOffset, m_spill->fileName()));
+        m_lastReadIndex = index;
+    }
+    return m_lastRead;
+}
+
+void PreparedReport::addPage(Page page) {
+    Slot slot;
+    if (m_limit != kNoLimit) slot.bytes = codec::encodePage(page).size();
+    slot.page = std::make_shared<const Page>(std::move(page));
+    m_bytesInMemory += slot.bytes;
+    m_slots.push_back(std::move(slot));
+    enforceLimit();
+}
+
+void PreparedReport::replacePage(int index, Page page) {
+    Slot& slot = m_slots.at(static_cast<size_t>(index));
+    if (slot.page) m_bytesInMemory -= slot.bytes;
+    if (m_lastReadIndex == index) m_lastReadIndex = -1, m_lastRead.reset();
+    slot.bytes = m_limit != kNoLimit ? codec::encodePage(page).size() : 0;
+    slot.page = std::make_shared<const Page>(std::move(page));
+    slot.spillOffset = -1; // the old record stays in the spill file unused
+    m_bytesInMemory += slot.bytes;
+    enforceLimit();
+}
+
+void PreparedReport::clear() {
+    m_info = DocumentInfo();
+    m_outline = OutlineNode();
+    m_slots.clear();
+    m_bytesInMemory = 0;
+    m_spill.reset();
+    m_lastRead.reset();
+    m_lastReadIndex = -1;
+}
+
+int PreparedReport::pagesInMemory() const {
+    return static_cast<int>(
+        std::count_if(m_slots.begin(), m_slots.end(), [](const Slot& s) { return bool(s.page); }));
+}
+
+void PreparedReport::enforceLimit() {
+    if (m_limit == kNoLimit) return;
+    // oldest first; the newest page stays, the engine may still replace it
+    for (size_t i = 0; i + 1 < m_slots.size() && m_bytesInMemory > m_limit; ++i)
+        if (m_slots[i].page) spill(m_slots[i]);
+}
+
+void PreparedReport::spill(Slot& slot) {
+    if (!m_spill) {
+        m_spill = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                   QStringLiteral("/quandor-pages-XXXXXX"));
+        if (!m_spill->open() || m_spill->write(codec::header()) != codec::kHeaderSize)
+            throw EPagesError(
+                QStringLiteral("Die Auslagerungsdatei für vorbereitete Seiten kann nicht angelegt "
+                               "werden: %1")
+                    .arg(m_spill->errorString()));
+    }
+    const QByteArray record = codec::record(codec::Tag::Page, codec::encodePage(*slot.page));
+    const qint64 offset = m_spill->size();
+    if (!m_spill->seek(offset) || m_spill->write(record) != record.size())
+        throw EPagesError(
+            QStringLiteral("Die Auslagerungsdatei '%1' kann nicht geschrieben werden: %2")
+                .arg(m_spill->fileName(), m_spill->errorString()));
+    slot.spillOffset = offset;
+    slot.page.reset();
+    m_bytesInMemory -= slot.bytes;
+}
+
+bool PreparedReport::operator==(const PreparedReport& other) const {
+    if (!(m_info == other.m_info) || !(m_outline == other.m_outline) ||
+        pageCount() != other.pageCount())
+        return false;
+    for (int i = 0; i < pageCount(); ++i)
+        if (!(*page(i) == *other.page(i))) return false;
+    return true;
+}
+
+} // namespace quandor::pages

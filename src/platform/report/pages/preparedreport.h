@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/report/pages/preparedpage.h"
+#include "platform/rtl/exception.h"
+
+#include <QDateTime>
+#include <memory>
+
+class QTemporaryFile;
+
+namespace quandor::pages {
+
+// A prepared-report file or spill file that cannot be read: foreign, truncated, damaged.
+class EPagesError : public Exception {
+  public:
+    using Exception::Exception;
+};
+
+// An entry of the outline tree; the root's children are the top-level entries.
+struct OutlineNode {
+    QString text;
+    int page = 0; // page index, from 0
+    double y = 0; // report units from the top of the page
+    std::vector<OutlineNode> children;
+    bool operator==(const OutlineNode&) const = default;
+};
+
+struct DocumentInfo {
+    QString title, author, subject, keywords, creator;
+    QDateTime created;
+    bool operator==(const DocumentInfo&) const = default;
+};
+
+// The pages of a report run in order, with the outline and the document information.
+// With a memory limit, pages beyond it move to a temporary spill file (oldest first; the
+// newest page always stays in memory) and are read back on demand, by index.
+class PreparedReport {
+  public:
+    static constexpr qint64 kNoLimit = -1;
+
+    explicit PreparedReport(qint64 memoryLimit = kNoLimit);
+    ~PreparedReport();
+    PreparedReport(PreparedReport&&) noexcept;
+    PreparedReport& operator=(PreparedReport&&) noexcept;
+
+    DocumentInfo& info() { return m_info; }
+    const DocumentInfo& info() const { return m_info; }
+    OutlineNode& outline() { return m_outline; }
+    const OutlineNode& outline() const { return m_outline; }
+
+    int pageCount() const { return static_cast<int>(m_slots.size()); }
+    // Raises EPagesError when a spilled page cannot be read back.
+    std::shared_ptr<const Page> page(int index) const;
+    void addPage(Page page);
+    void replacePage(int index, Page page);
+    // No pages, no outline, no document information; the spill file is removed.
+    void clear();
+
+    qint64 memoryLimit() const { return m_limit; }
+    // Encoded size of the pages held in memory (counted only with a memory limit).
+    qint64 bytesInMemory() const { return m_bytesInMemory; }
+    int pagesInMemory() const;
+
+    // The file format (see README): header, document information, outline, pages, end.
+    QByteArray toBytes() const;
+    // Replaces the contents; raises EPagesError naming `fileName` for a foreign, truncated
+    // or damaged file. The memory limit applies to the pages read.
+    void loadFromBytes(const QByteArray& bytes, const QString& fileName = QString());
+    // Written through a temporary file that replaces the target only when complete.
+    void saveToFile(const QString& fileName) const;
+    void loadFromFile(const QString& fileName);
+
+    // Same document information, outline and pages.
+    bool operator==(const PreparedReport& other) const;
+
+  private:
+    struct Slot {
+        std::shared_ptr<const Page> page; // null while spilled
+        qint64 bytes = 0;                 // encoded size, with a memory limit
+        qint64 spillOffset = -1;
+    };
+    void enforceLimit();
+    void spill(Slot& slot);
+
+    qint64 m_limit;
+    DocumentInfo m_info;
+    OutlineNode m_outline;
+    std::vector<Slot> m_slots;
+    qint64 m_bytesInMemory = 0;
+    std::unique_ptr<QTemporaryFile> m_spill;
+    mutable std::shared_ptr<const Page> m_lastRead; // the page read back last
+    mutable int m_lastReadIndex = -1;
+};
+
+} // namespace quandor::pages
