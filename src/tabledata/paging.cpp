@@ -47,34 +47,16 @@ void TsCustomTable::BuildConditions(const QString& orderText) {
             FSortKeys.clear();
             break;
         }
-        FSortKeys.push_back({words[0], words.Count() > 1 && words[1].toUpper().contains(u"DESC")});
+        TsSortKey key;
+        key.Name = words[0];
+        key.Descending = words.Count() > 1 && words[1].toUpper().contains(u"DESC");
+        key.Nullable = !FNotNullColumns.contains(key.Name, Qt::CaseInsensitive);
+        key.Text = FieldDefs().Find(key.Name)->DataType == ftString;
+        FSortKeys.push_back(key);
     }
-
-    QString next, prior, locate;
-    const size_t n = FSortKeys.size();
-    for (size_t i = 0; i < n; ++i) {
-        const QString& k = FSortKeys[i].Name;
-        const bool asc = !FSortKeys[i].Descending;
-        const bool last = i + 1 == n;
-        const auto s = [](const char16_t* t) { return QString::fromUtf16(t); };
-        QString nt = k + s(asc ? u" >  :P$O$" : u" <  :P$O$") + k;
-        QString pt = k + s(asc ? u" <  :P$O$" : u" >  :P$O$") + k;
-        // "At or after these values" in key order: only the last key may be equal.
-        QString lt =
-            k +
-            s(asc ? (last ? u" >=  :L$O$" : u" >  :L$O$") : (last ? u" <=  :L$O$" : u" <  :L$O$")) +
-            k;
-        for (size_t j = i; j-- > 0;) {
-            const QString& e = FSortKeys[j].Name;
-            nt += QStringLiteral(" and ") + e + QStringLiteral(" =  :P$O$") + e;
-            pt += QStringLiteral(" and ") + e + QStringLiteral(" =  :P$O$") + e;
-            lt += QStringLiteral(" and ") + e + QStringLiteral(" =  :L$O$") + e;
-        }
-        const QString lead = i == 0 ? QStringLiteral("(") : QStringLiteral(" or (");
-        next += lead + nt + QStringLiteral(") ");
-        prior += lead + pt + QStringLiteral(") ");
-        locate += lead + lt + QStringLiteral(") ");
-    }
+    const QString next = PositionCondition(TsPosition::Next);
+    const QString prior = PositionCondition(TsPosition::Prior);
+    const QString locate = PositionCondition(TsPosition::Locate);
 
     QStringList kinds;
     for (const TParam& p : FSatzarten)
@@ -91,6 +73,91 @@ void TsCustomTable::BuildConditions(const QString& orderText) {
     if (!FFilter.isEmpty()) conds.AddCondition(kFilter, FFilter, FFiltered);
 }
 
+namespace {
+
+// A part of a position condition: SQL, or always true / never true.
+struct Term {
+    enum { Sql, True, False } kind = Sql;
+    QString sql;
+};
+
+bool isNullish(const Variant& v) {
+    return v.isNullOrUnassigned() || (v.isString() && v.toString().isEmpty());
+}
+
+} // namespace
+
+QString TsCustomTable::PositionCondition(TsPosition kind,
+                                         const std::vector<Variant>& values) const {
+    const QString prefix =
+        kind == TsPosition::Locate ? QStringLiteral(":L$O$") : QStringLiteral(":P$O$");
+    const size_t n = FSortKeys.size();
+    // A NULL position value (a text key's NULL or empty text) stands for the lowest group.
+    const auto nullAt = [&](size_t i) { return i < values.size() && isNullish(values[i]); };
+    const auto equal = [&](size_t i) -> Term {
+        const TsSortKey& k = FSortKeys[i];
+        if (!nullAt(i) || (k.Text && !k.Nullable))
+            return {Term::Sql, k.Name + QStringLiteral(" =  ") + prefix + k.Name};
+        if (k.Text)
+            return {Term::Sql, u'(' + k.Name + QStringLiteral(" is null or ") + k.Name +
+                                   QStringLiteral(" = ") + prefix + k.Name + u')'};
+        return {Term::Sql, k.Name + QStringLiteral(" is null")};
+    };
+    // Rows above the value in ascending order (NULL lowest), with the value itself when asked.
+    const auto above = [&](size_t i, bool orEqual) -> Term {
+        const TsSortKey& k = FSortKeys[i];
+        const bool null = nullAt(i) && (k.Nullable || !k.Text);
+        if (!null)
+            return {Term::Sql, k.Name +
+                                   (orEqual ? QStringLiteral(" >=  ") : QStringLiteral(" >  ")) +
+                                   prefix + k.Name};
+        if (orEqual) return {Term::True, {}};
+        if (k.Text) return {Term::Sql, k.Name + QStringLiteral(" >  ") + prefix + k.Name};
+        return {Term::Sql, k.Name + QStringLiteral(" is not null")};
+    };
+    const auto below = [&](size_t i, bool orEqual) -> Term {
+        const TsSortKey& k = FSortKeys[i];
+        const bool null = nullAt(i) && (k.Nullable || !k.Text);
+        if (null) return orEqual ? equal(i) : Term{Term::False, {}};
+        QString t =
+            k.Name + (orEqual ? QStringLiteral(" <=  ") : QStringLiteral(" <  ")) + prefix + k.Name;
+        if (k.Nullable)
+            t = u'(' + t + QStringLiteral(" or ") + k.Name + QStringLiteral(" is null)");
+        return {Term::Sql, t};
+    };
+
+    QString result;
+    for (size_t i = 0; i < n; ++i) {
+        const bool asc = !FSortKeys[i].Descending;
+        const bool last = i + 1 == n;
+        // "At or after these values" in key order: only the last key may be equal.
+        Term first;
+        switch (kind) {
+        case TsPosition::Next:
+            first = asc ? above(i, false) : below(i, false);
+            break;
+        case TsPosition::Prior:
+            first = asc ? below(i, false) : above(i, false);
+            break;
+        case TsPosition::Locate:
+            first = asc ? above(i, last) : below(i, last);
+            break;
+        }
+        if (first.kind == Term::False) continue;
+        QStringList parts;
+        if (first.kind == Term::Sql) parts << first.sql;
+        for (size_t j = i; j-- > 0;)
+            parts << equal(j).sql;
+        const QString branch =
+            parts.isEmpty() ? QStringLiteral("1 = 1") : parts.join(QStringLiteral(" and "));
+        result += (result.isEmpty() ? QStringLiteral("(") : QStringLiteral(" or (")) + branch +
+                  QStringLiteral(") ");
+    }
+    // No branch left: no row lies beyond these values.
+    if (result.isEmpty() && n > 0) result = QStringLiteral("1 = 0");
+    return result;
+}
+
 QString TsCustomTable::BuildOrderBy(bool reverse) const {
     QStringList parts;
     for (const TsSortKey& k : FSortKeys)
@@ -99,29 +166,32 @@ QString TsCustomTable::BuildOrderBy(bool reverse) const {
 }
 
 Variant TsCustomTable::RecordValue(int index, const QString& fieldName) const {
-    if (index < 0 || index >= RecordStoreCount()) return QString();
+    if (index < 0 || index >= RecordStoreCount()) return Variant::Null();
     const TField* f = FindField(fieldName);
-    if (!f) return QString();
+    if (!f) return Variant::Null();
     const Variant& v = RecordAt(index).Values.at(static_cast<size_t>(f->Index()));
-    const bool null = v.isNullOrUnassigned();
+    if (v.isNullOrUnassigned()) return Variant::Null();
     switch (f->DataType()) {
     case ftString:
-        return null ? QString() : v.toString().left(f->Size());
+        return v.toString().left(f->Size());
     case ftSmallint:
     case ftInteger:
     case ftWord:
-        return null ? 0 : v.toInt();
+        return v.toInt();
+    case ftLargeint:
+        return v.toInt64();
     case ftBoolean:
-        return null ? false : v.toBool();
+        return v.toBool();
     case ftFloat:
     case ftCurrency:
-        return null ? 0.0 : v.toDouble();
+    case ftBCD:
+        return v.toDouble();
     case ftDate:
     case ftTime:
     case ftDateTime:
-        return Variant::fromDateTime(null ? 0.0 : v.toDateTime());
+        return Variant::fromDateTime(v.toDateTime());
     default:
-        return QString();
+        return v;
     }
 }
 
@@ -175,19 +245,38 @@ bool TsCustomTable::FindPagePosition(bool forward, int& position, int& skip) con
     return n == 1;
 }
 
-void TsCustomTable::BindReadParams(int position, TsFetchMode mode) {
+std::vector<Variant> TsCustomTable::PositionValues(int position, TsFetchMode mode) const {
+    std::vector<Variant> values;
+    for (const TsSortKey& k : FSortKeys) {
+        // A reload starts at the first record in memory; a locate at the located values.
+        if (mode == TsFetchMode::Locate)
+            values.push_back(NamedItem(FLocateValues, k.Name, FLocateFields));
+        else
+            values.push_back(RecordValue(mode == TsFetchMode::Reload ? 0 : position, k.Name));
+    }
+    return values;
+}
+
+void TsCustomTable::BindReadParams() {
+    const auto positionValue = [this](const QString& keyName) {
+        for (size_t i = 0; i < FSortKeys.size() && i < FPositionValues.size(); ++i) {
+            if (FSortKeys[i].Name.compare(keyName, Qt::CaseInsensitive) != 0) continue;
+            const Variant& v = FPositionValues[i];
+            // a text key's NULL group is compared with the empty text
+            if (FSortKeys[i].Text && v.isNullOrUnassigned()) return Variant(QString());
+            return v;
+        }
+        return Variant::Null();
+    };
     for (int i = 0; i < FReadQuery->ParamCount(); ++i) {
         TFIBParam& p = FReadQuery->Params(i);
         const QString& name = p.Name();
         if (name.startsWith(u"P$O$")) {
-            p.setValue(RecordValue(position, name.mid(4)));
+            p.setValue(positionValue(name.mid(4)));
         } else if (const TParam* s = FSatzarten.FindParam(name)) {
             p.setValue(s->Value());
         } else if (name.startsWith(u"L$O$")) {
-            // A reload starts at the first record in memory; a locate at the located values.
-            p.setValue(mode == TsFetchMode::Reload
-                           ? RecordValue(0, name.mid(4))
-                           : NamedItem(FLocateValues, name.mid(4), FLocateFields));
+            p.setValue(positionValue(name.mid(4)));
         } else if (const TParam* q = FParams.FindParam(name)) {
             p.setValue(q->Value());
         }
@@ -213,11 +302,19 @@ bool TsCustomTable::FetchPage(bool forward, bool reverse, TsFetchMode mode, bool
     if (TFIBCondition* c = conds.FindCondition(kFilter)) c->Enabled = FFiltered;
 
     int position = 0, skip = 0;
+    FPositionValues.clear();
+    const auto enable = [&](const QString& name, TsPosition kind) {
+        FPositionValues = PositionValues(position, mode);
+        TFIBCondition& c = conds.ByName(name);
+        c.Value = PositionCondition(kind, FPositionValues);
+        c.Enabled = true;
+    };
     if (mode == TsFetchMode::Locate || mode == TsFetchMode::Reload) {
-        conds.ByName(kLocate).Enabled = true;
+        enable(kLocate, TsPosition::Locate);
     } else if (positioned) {
         if (!FindPagePosition(forward, position, skip)) return false;
-        if (position >= 0) conds.ByName(forward ? kNext : kPrior).Enabled = true;
+        if (position >= 0)
+            enable(forward ? kNext : kPrior, forward ? TsPosition::Next : TsPosition::Prior);
     }
 
     QString text = FBaseSQL;
@@ -229,7 +326,7 @@ bool TsCustomTable::FetchPage(bool forward, bool reverse, TsFetchMode mode, bool
     if (!FSortKeys.empty()) FReadQuery->setOrderClause(BuildOrderBy(reverse));
     conds.Apply();
     if (!FReadTransaction->Active()) FReadTransaction->StartTransaction();
-    BindReadParams(position, mode);
+    BindReadParams();
 
     ExecuteWithWaitCursor(*FReadQuery);
     FCursorDirection = reverse ? TsCursorDirection::Backward : TsCursorDirection::Forward;
@@ -496,8 +593,10 @@ bool TsCustomTable::Locate(const QString& keyFields, const Variant& keyValues,
                 const Variant have =
                     col < 0 ? Variant::Null() : FReadQuery->Fields(col).AsVariant();
                 const Variant want = ArrayItem(keyValues, static_cast<int>(i));
-                found = !have.isNullOrUnassigned() &&
-                        (have == want || have.toString() == want.toString());
+                // NULL is found as NULL; a text key's NULL and empty text are one
+                found = isNullish(have) ? isNullish(want)
+                                        : !isNullish(want) &&
+                                              (have == want || have.toString() == want.toString());
             }
         } else {
             FetchLast();

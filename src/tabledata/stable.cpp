@@ -115,6 +115,7 @@ void TsCustomTable::PrepareQuery() {
     FieldDefs().Clear();
     ClearModified();
     FColumnFields.clear();
+    FNotNullColumns.clear();
     FBaseSQL = FReadQuery->SQL();
     if (FReadTransaction->Active()) FReadTransaction->Rollback();
     if (!FReadQuery->Prepared()) {
@@ -140,6 +141,7 @@ void TsCustomTable::PrepareQuery() {
         }
         FColumnFields.push_back(FieldDefs().Count());
         FieldDefs().Add(c.Alias, type, size, false);
+        if (!c.Nullable) FNotNullColumns << c.Alias;
     }
 }
 

@@ -19,11 +19,18 @@ using TsPostSQL = std::function<void(TDataSet& table, QString& statement)>;
 enum class TsCursorDirection { None, Forward, Backward };
 enum class TsFetchMode { Page, Locate, Reload };
 
-// One sort key of the read statement.
+// One sort key of the read statement. The engine sorts NULL below every value (first when
+// ascending, last when descending); a text key's NULL and empty text are one group in memory.
 struct TsSortKey {
     QString Name;
     bool Descending = false;
+    bool Nullable = true; // as the result column's metadata says
+    bool Text = false;
 };
+
+// The position conditions of the read statement: rows after, before, or at and after the
+// position values in key order.
+enum class TsPosition { Next, Prior, Locate };
 
 // A dataset over one Firebird table (or select) that keeps only a window of its rows in
 // memory. Rows come one by one through an open cursor; a new statement positioned by the
@@ -139,6 +146,9 @@ class TsCustomTable : public TkbmCustomMemTable {
     QString ReadIndexKey(const QString& tableName);
     void BuildConditions(const QString& orderText);
     QString BuildOrderBy(bool reverse) const;
+    // The condition for position values in key order (one per sort key; NULL-aware). Without
+    // values, the text for values that are all present.
+    QString PositionCondition(TsPosition kind, const std::vector<Variant>& values = {}) const;
     bool FindPagePosition(bool forward, int& position, int& skip) const;
     bool KeyDiffers(int index) const;
     Variant RecordValue(int index, const QString& fieldName) const;
@@ -197,7 +207,8 @@ class TsCustomTable : public TkbmCustomMemTable {
 
   private:
     void AfterOpenSteps();
-    void BindReadParams(int position, TsFetchMode mode);
+    void BindReadParams();
+    std::vector<Variant> PositionValues(int position, TsFetchMode mode) const;
     void EmptyMemory();
     bool AtLastInMemory() const;
     void RereadWindow();
@@ -217,6 +228,8 @@ class TsCustomTable : public TkbmCustomMemTable {
     std::vector<int> FColumnFields; // result column -> field index, -1 for none
     TStringList FIndexCache;
     std::vector<TsSortKey> FSortKeys;
+    std::vector<Variant> FPositionValues; // of the statement being read, per sort key
+    QStringList FNotNullColumns;
     QString FBaseSQL;
     QString FInsertSQL, FUpdateSQL, FDeleteSQL, FRowCondition;
     QString FMatchcodeText;

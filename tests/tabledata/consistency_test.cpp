@@ -2,6 +2,9 @@
 // once, in the order of the plain statement, whatever way the window was filled.
 #include "tablefixture.h"
 
+#include "platform/rtl/datetime.h"
+
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -14,69 +17,216 @@ struct Config {
     int bufferchunks;
 };
 
-class Consistency : public TableTest, public ::testing::WithParamInterface<Config> {
+// The sort keys of a table: their columns, the values of key group g, and whether the table
+// has large key groups or only groups of 1 to 4 rows (then memory stays within
+// Bufferchunks + 5 records).
+struct Keys {
+    const char* name;
+    int dialect;
+    const char16_t* columns;
+    QStringList names;
+    std::function<std::vector<Variant>(int g)> values;
+    bool largeGroups;
+};
+
+Variant date(int days) {
+    return Variant::fromDateTime(EncodeDate(2001, 1, 1) + days);
+}
+
+const std::vector<Keys>& keyKinds() {
+    static const std::vector<Keys> kinds = {
+        {"Integer",
+         1,
+         u"K integer not null",
+         {u"K"_s},
+         [](int g) -> std::vector<Variant> { return {g}; },
+         true},
+        // the first (large) group holds the NULLs
+        {"NullableDate",
+         1,
+         u"K date",
+         {u"K"_s},
+         [](int g) -> std::vector<Variant> { return {g == 0 ? Variant::Null() : date(g)}; },
+         true},
+        // NULL, then the empty text: one group in memory
+        {"NullableText",
+         1,
+         u"K varchar(12)",
+         {u"K"_s},
+         [](int g) -> std::vector<Variant> {
+             if (g == 0) return {Variant::Null()};
+             if (g == 1) return {QString()};
+             return {u"T%1"_s.arg(g, 5, 10, QChar(u'0'))};
+         },
+         true},
+        {"NullableFirstOfTwo",
+         1,
+         u"K integer, K2 integer not null",
+         {u"K"_s, u"K2"_s},
+         [](int g) -> std::vector<Variant> {
+             if (g < 12) return {Variant::Null(), g % 5 * 10 + g / 5};
+             return {g / 3, g % 3};
+         },
+         true},
+        {"Numeric9_2",
+         1,
+         u"K numeric(9,2)",
+         {u"K"_s},
+         [](int g) -> std::vector<Variant> { return {g * 1.25 - 400}; },
+         false},
+        {"Decimal18_4",
+         3,
+         u"K decimal(18,4)",
+         {u"K"_s},
+         [](int g) -> std::vector<Variant> { return {1000000.0125 + g * 0.0125}; },
+         false},
+        {"Dialect1Double",
+         1,
+         u"K decimal(18,4)",
+         {u"K"_s},
+         [](int g) -> std::vector<Variant> { return {g * 0.1}; },
+         false},
+        {"Bigint",
+         3,
+         u"K bigint",
+         {u"K"_s},
+         [](int g) -> std::vector<Variant> { return {qint64(g) * 10000000000LL}; },
+         false},
+        {"DateOnly",
+         3,
+         u"K date",
+         {u"K"_s},
+         [](int g) -> std::vector<Variant> { return {date(g)}; },
+         false},
+        {"Time",
+         3,
+         u"K time",
+         {u"K"_s},
+         [](int g) -> std::vector<Variant> { return {Variant::fromDateTime(g * 61.0 / 86400.0)}; },
+         false},
+    };
+    return kinds;
+}
+
+// Key values as the test compares them: NULL and the empty text alike, numbers rounded.
+QString keyText(const Variant& v) {
+    if (v.isNullOrUnassigned()) return {};
+    switch (v.type()) {
+    case VarType::Double:
+    case VarType::DateTime:
+        return QString::number(v.toDouble(), 'f', 6);
+    default:
+        return v.toString();
+    }
+}
+
+class Consistency : public ::testing::TestWithParam<std::tuple<int, Config>> {
   protected:
-    Consistency() : TableTest(0) {}
+    const Keys& keys() const { return keyKinds()[static_cast<size_t>(std::get<0>(GetParam()))]; }
+    const Config& config() const { return std::get<1>(GetParam()); }
 
     void SetUp() override {
-        run(u"create table DUPS (V integer not null primary key, K integer not null, "
-            u"T varchar(20))"_s);
-        run(u"create index DUPS_K on DUPS (K)"_s);
-        run(u"create descending index DUPS_K_DESC on DUPS (K)"_s);
-        // Groups of 1 to 4 rows, and large groups at the start, in the middle and at the end;
-        // rows are inserted out of key order so that groups are not stored together.
+        file = std::make_unique<testdb::TempDatabase>(testdb::TempDatabase::Content::Empty, 0,
+                                                      keys().dialect);
+        db = std::make_unique<TpFIBDatabase>();
+        db->setDatabaseName(file->path());
+        db->setSQLDialect(keys().dialect);
+        db->Open();
+        const QString list = keys().names.join(u", "_s);
+        db->ExecuteImmediate(u"create table DUPS (V integer not null primary key, %1, "
+                             u"T varchar(20))"_s.arg(QString::fromUtf16(keys().columns)));
+        db->ExecuteImmediate(u"create index DUPS_K on DUPS (%1)"_s.arg(list));
+        db->ExecuteImmediate(u"create descending index DUPS_K_DESC on DUPS (%1)"_s.arg(list));
+        // Groups of 1 to 4 rows, and (with large groups) large ones at the start, in the
+        // middle and at the end; rows are inserted out of key order so that groups are not
+        // stored together.
         std::mt19937 rnd(4711);
-        std::vector<int> keys;
-        int k = 0;
+        std::vector<int> groups;
+        int g = 0;
         const auto group = [&](int size) {
             for (int i = 0; i < size; ++i)
-                keys.push_back(k);
-            ++k;
+                groups.push_back(g);
+            ++g;
         };
-        group(40);
-        while (keys.size() < 1500)
+        const bool large = keys().largeGroups;
+        group(large ? 40 : 3);
+        while (groups.size() < 1500)
             group(1 + static_cast<int>(rnd() % 4));
-        bigKey = k;
-        group(60);
-        while (keys.size() < 2960)
+        bigGroup = g;
+        group(large ? 60 : 4);
+        while (groups.size() < 2960)
             group(1 + static_cast<int>(rnd() % 4));
-        group(45);
-        std::shuffle(keys.begin(), keys.end(), rnd);
+        group(large ? 45 : 2);
+        std::shuffle(groups.begin(), groups.end(), rnd);
         TpFIBTransaction tr(db.get());
         tr.StartTransaction();
         TFIBQuery ins(db.get(), &tr);
-        ins.setSQL(u"insert into DUPS (V, K, T) values (:V, :K, :T)"_s);
-        for (size_t i = 0; i < keys.size(); ++i) {
+        ins.setSQL(u"insert into DUPS (V, %1, T) values (:V, :%2, :T)"_s.arg(
+            list, keys().names.join(u", :"_s)));
+        for (size_t i = 0; i < groups.size(); ++i) {
             ins.ParamByName(u"V"_s).setValue(static_cast<int>(i));
-            ins.ParamByName(u"K"_s).setValue(keys[i]);
+            const auto values = keys().values(groups[i]);
+            for (int k = 0; k < keys().names.size(); ++k)
+                ins.ParamByName(keys().names[k]).setValue(values[static_cast<size_t>(k)]);
             ins.ParamByName(u"T"_s).setValue(u"Zeile %1"_s.arg(i));
             ins.ExecQuery();
         }
         tr.Commit();
 
         // the same statement run plainly
+        const QString sql = u"select * from DUPS order by %1"_s.arg(list);
         tr.StartTransaction();
         TFIBQuery q(db.get(), &tr);
-        q.setSQL(u"select * from DUPS order by K"_s);
+        q.setSQL(sql);
         for (q.ExecQuery(); !q.Eof(); q.Next()) {
             plainV.push_back(q.FieldByName(u"V"_s).AsInteger());
-            plainK.push_back(q.FieldByName(u"K"_s).AsInteger());
+            QStringList parts;
+            for (const QString& k : keys().names)
+                parts << keyText(q.FieldByName(k).AsVariant());
+            plainK.push_back(parts.join(u'|'));
         }
         tr.Commit();
-        ASSERT_EQ(plainV.size(), keys.size());
-        for (size_t i = 0; i < plainV.size(); ++i)
+        ASSERT_EQ(plainV.size(), groups.size());
+        for (size_t i = 0; i < plainV.size(); ++i) {
             indexOfV[plainV[i]] = static_cast<int>(i);
+            groupOfV[static_cast<int>(i)] = groups[i];
+        }
 
-        table.SetSQLText(u"select * from DUPS order by K"_s);
-        table.SetBufferchunks(GetParam().bufferchunks);
-        showInGrid(GetParam().gridRows);
+        table.SetDatabase(db.get());
+        table.SetSQLText(sql);
+        table.SetBufferchunks(config().bufferchunks);
+        source = std::make_unique<TDataSource>(&table);
+        grid = std::make_unique<GridLink>(*source, config().gridRows);
         table.Open();
-        clearLog();
+        db->StatementLog().setActive(true);
+    }
+    void TearDown() override {
+        table.Close();
+        grid.reset();
+        source.reset();
     }
 
     int v() const { return table.FieldByName(u"V"_s).AsInteger(); }
-    int k() const { return table.FieldByName(u"K"_s).AsInteger(); }
-
+    QString k() const {
+        QStringList parts;
+        for (const QString& name : keys().names)
+            parts << keyText(table.FieldByName(name).AsVariant());
+        return parts.join(u'|');
+    }
+    QString keyOfGroup(int g) const {
+        QStringList parts;
+        for (const Variant& value : keys().values(g))
+            parts << keyText(value);
+        return parts.join(u'|');
+    }
+    // Locates key group g: the table stands on the group's first row.
+    void locateGroup(int g) {
+        const auto values = keys().values(g);
+        table.Locate(keys().names.join(u';'), values.size() == 1 ? values[0] : VarArrayOf(values),
+                     0);
+        ASSERT_EQ(k(), keyOfGroup(g));
+        pos = firstOf(k());
+    }
     // Moves by one; the row reached must carry the key of the neighbouring row. Within a key
     // group the engine returns rows in storage order whichever way it reads, so a group read
     // backwards shows in the opposite order: only keys are compared step by step.
@@ -91,10 +241,7 @@ class Consistency : public TableTest, public ::testing::WithParamInterface<Confi
 
     // Goes back to the row with value `target` after a jump: locate its key, then walk.
     void returnTo(int target) {
-        const int key = plainK[static_cast<size_t>(indexOfV[target])];
-        table.Locate(u"K"_s, key, 0);
-        ASSERT_EQ(k(), key);
-        pos = firstOf(key);
+        ASSERT_NO_FATAL_FAILURE(locateGroup(groupOfV.at(target)));
         while (v() != target)
             ASSERT_NO_FATAL_FAILURE(step(1));
     }
@@ -114,14 +261,18 @@ class Consistency : public TableTest, public ::testing::WithParamInterface<Confi
     // where a group is complete and re-entered at that group's first row.
     void disturb(int dir, int count, std::mt19937& rnd) {
         const int here = v();
-        const int key = k();
-        int kind = count % 4;
+        const QString key = k();
+        int kind = count % 5;
         const bool groupStart = pos == 0 || plainK[static_cast<size_t>(pos - 1)] != key;
-        if (dir < 0 && kind >= 2 && !groupStart) kind = 0;
+        if (dir < 0 && (kind == 2 || kind == 3) && !groupStart) kind = 0;
+        // A refresh reads the current record's group forwards: going backwards that keeps the
+        // order only for a group of one row.
+        const bool single = groupStart && (pos + 1 == static_cast<int>(plainK.size()) ||
+                                           plainK[static_cast<size_t>(pos + 1)] != key);
+        if (dir < 0 && kind == 4 && !single) kind = 0;
         const auto comeBack = [&] {
             if (dir > 0) return returnTo(here);
-            table.Locate(u"K"_s, key, 0);
-            pos = firstOf(key);
+            locateGroup(groupOfV.at(here));
         };
         switch (kind) {
         case 0: // a turn
@@ -140,31 +291,38 @@ class Consistency : public TableTest, public ::testing::WithParamInterface<Confi
             ASSERT_NO_FATAL_FAILURE(comeBack());
             break;
         case 3: // a locate into the large group, then back
-            table.Locate(u"K"_s, bigKey, 0);
-            ASSERT_EQ(k(), bigKey);
-            pos = firstOf(bigKey);
+            ASSERT_NO_FATAL_FAILURE(locateGroup(bigGroup));
             for (int i = 0; i < 35; ++i)
                 ASSERT_NO_FATAL_FAILURE(step(1));
             for (int i = 0; i < 50; ++i)
                 ASSERT_NO_FATAL_FAILURE(step(-1));
             ASSERT_NO_FATAL_FAILURE(comeBack());
             break;
+        case 4: // the table read again where it stands
+            table.Refresh();
+            break;
         }
         ASSERT_EQ(k(), key);
-        if (dir > 0 || kind < 2) {
+        if (dir > 0 || kind < 2 || kind == 4) {
             ASSERT_EQ(v(), here);
         }
     }
 
-    int firstOf(int key) const {
+    int firstOf(const QString& key) const {
         for (size_t i = 0; i < plainK.size(); ++i)
             if (plainK[i] == key) return static_cast<int>(i);
         return -1;
     }
 
-    std::vector<int> plainV, plainK;
-    std::map<int, int> indexOfV;
-    int bigKey = 0;
+    std::unique_ptr<testdb::TempDatabase> file;
+    std::unique_ptr<TpFIBDatabase> db;
+    TsTable table;
+    std::unique_ptr<TDataSource> source;
+    std::unique_ptr<GridLink> grid;
+    std::vector<int> plainV;
+    std::vector<QString> plainK;
+    std::map<int, int> indexOfV, groupOfV;
+    int bigGroup = 0;
     int maxMemory = 0;
     int pos = 0; // index of the current row in the plain statement's order
 };
@@ -209,17 +367,25 @@ TEST_P(Consistency, EveryRowOnceInOrderEachWay) {
     std::reverse(back.begin(), back.end());
     ASSERT_NO_FATAL_FAILURE(expectSameRows(back));
 
-    // memory stays bounded: at most the largest group and a window beyond it
-    EXPECT_LE(maxMemory, 60 + table.Bufferchunks() + 6);
-    std::printf("statements: %zu, largest memory: %d\n", reads().size(), maxMemory);
+    // memory stays bounded: at most the largest group and a window beyond it; with small
+    // groups the window alone
+    if (keys().largeGroups)
+        EXPECT_LE(maxMemory, 60 + table.Bufferchunks() + 6);
+    else
+        EXPECT_LE(maxMemory, table.Bufferchunks() + 5);
+    std::printf("statements: %zu, largest memory: %d\n", db->StatementLog().Entries().size(),
+                maxMemory);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, Consistency,
-                         ::testing::Values(Config{3, 6}, Config{5, 20}, Config{11, 22}),
-                         [](const auto& info) {
-                             return "Grid" + std::to_string(info.param.gridRows) + "Chunks" +
-                                    std::to_string(info.param.bufferchunks);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Windows, Consistency,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(keyKinds().size())),
+                       ::testing::Values(Config{3, 6}, Config{5, 20}, Config{11, 22})),
+    [](const auto& info) {
+        const Config& c = std::get<1>(info.param);
+        return std::string(keyKinds()[static_cast<size_t>(std::get<0>(info.param))].name) + "Grid" +
+               std::to_string(c.gridRows) + "Chunks" + std::to_string(c.bufferchunks);
+    });
 
 } // namespace
 } // namespace quandor::tabletest

@@ -130,8 +130,9 @@ TEST_F(Paging, DescendingKeyOfTheStatementAndTenRowsOnOneDay) {
     clearLog();
     ASSERT_TRUE(moveUntilStatement(1));
     const QString next = reads()[0].sql;
-    EXPECT_TRUE(
-        next.endsWith(u" * from BELEGE where ((DATUM <  :P$O$DATUM) ) order by DATUM desc"_s))
+    // DATUM may be NULL: NULL rows sort last in a descending order, after every date
+    EXPECT_TRUE(next.endsWith(u" * from BELEGE where (((DATUM <  :P$O$DATUM or DATUM is null)) ) "
+                              u"order by DATUM desc"_s))
         << next.toStdString();
     // the whole table once in order, every row of the 15th exactly once
     table.First();
