@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../tabledata/qtprint.h"
 #include "fbserver.h"
 #include "testdb.h"
 

@@ -123,6 +123,7 @@ class Driver {
             m_table.Open();
             return key();
         }
+        if (c == u"reopen") return m_table.Close(), m_table.Open(), key();
         if (c == u"locking") {
             m_table.SetLocking(arg(w, 1) == u"1");
             return true;
@@ -140,6 +141,12 @@ class Driver {
         if (c == u"matchcode") {
             m_table.SetMatchcode(arg(w, 1), w.value(2));
             return m_table.IsEmpty() ? QString() : key();
+        }
+        if (c == u"run") {
+            // A direct statement of the program (committed at once).
+            Variant result;
+            m_table.RunStatement(arg(w, 1), QString(), result, Variant());
+            return true;
         }
         if (c == u"set") return m_table.FieldByName(arg(w, 1)).SetAsString(w.value(2)), true;
         if (c == u"get") return m_table.FieldByName(arg(w, 1)).AsString();
