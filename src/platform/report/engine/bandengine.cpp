@@ -1,6 +1,7 @@
 #include "platform/report/engine/bandengine.h"
 
 #include "platform/report/engine/memoformat.h"
+#include "platform/report/engine/pagewriter.h"
 #include "platform/report/model/report.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
@@ -117,7 +118,14 @@ void ReportRun::beginPass() {
     m_stage = Stage::PageStart;
     m_frames.clear();
     m_page.reset();
-    m_done.clear();
+    m_prepared = pages::PreparedReport(static_cast<qint64>(m_options.maxMemoryMb * 1024 * 1024));
+    pages::DocumentInfo& info = m_prepared.info();
+    info.title = m_report.reportName().isEmpty() ? QFileInfo(m_report.FileName()).completeBaseName()
+                                                 : m_report.reportName();
+    info.author = m_report.author();
+    info.subject = m_report.description();
+    info.creator = QStringLiteral("Quandor");
+    info.created = QDateTime::currentDateTime();
     m_pagesMade = 0;
     m_pageNo = 0;
     m_firstPageOfRun = true;
@@ -131,10 +139,10 @@ void ReportRun::runPass() {
 }
 
 bool ReportRun::prepareNextPage() {
-    const size_t before = m_done.size();
-    while (!m_finished && m_done.size() == before)
+    const int before = m_prepared.pageCount();
+    while (!m_finished && m_prepared.pageCount() == before)
         step();
-    return m_done.size() > before;
+    return m_prepared.pageCount() > before;
 }
 
 // ---------------------------------------------------------------- the walk
@@ -442,7 +450,10 @@ void ReportRun::endPage(bool last) {
 void ReportRun::finishPage() {
     ++m_pagesMade;
     m_firstPageOfRun = false;
-    if (!m_countOnly) m_done.push_back(std::move(*m_page));
+    if (!m_countOnly) {
+        addOutline(m_prepared.outline(), *m_page, m_prepared.pageCount());
+        m_prepared.addPage(preparedPageOf(*m_page, m_totalPages));
+    }
     m_page.reset();
 }
 
@@ -964,10 +975,11 @@ bool ReportEngine::cancelled() const {
     return m_run && m_run->cancelled();
 }
 int ReportEngine::pageCount() const {
-    return m_run ? static_cast<int>(m_run->pages().size()) : 0;
+    return m_run ? m_run->preparedReport().pageCount() : 0;
 }
-const PrintedPage& ReportEngine::page(int index) const {
-    return m_run->pages().at(static_cast<size_t>(index));
+const pages::PreparedReport& ReportEngine::preparedReport() const {
+    static const pages::PreparedReport none;
+    return m_run ? m_run->preparedReport() : none;
 }
 QStringList ReportEngine::warnings() const {
     return m_run ? m_run->warnings() : QStringList();

@@ -8,6 +8,7 @@
 #include "platform/report/engine/printedpage.h"
 #include "platform/report/engine/reportengine.h"
 #include "platform/report/engine/scriptobjects.h"
+#include "platform/report/pages/preparedreport.h"
 
 #include <deque>
 #include <optional>
@@ -24,7 +25,7 @@ class ReportRun : public ScriptHost, public EngineControl, public DialogSession 
     bool prepareNextPage();
     bool finished() const { return m_finished; }
     bool cancelled() const { return m_cancelled; }
-    const std::vector<PrintedPage>& pages() const { return m_done; }
+    const pages::PreparedReport& preparedReport() const { return m_prepared; }
     const QStringList& warnings() const { return m_warnings; }
 
     // ScriptHost
@@ -136,7 +137,7 @@ class ReportRun : public ScriptHost, public EngineControl, public DialogSession 
     std::deque<Frame> m_frames;
 
     std::optional<PrintedPage> m_page;
-    std::vector<PrintedPage> m_done;
+    pages::PreparedReport m_prepared;
     int m_pagesMade = 0;
     CompiledPage* m_design = nullptr;
     double m_curY = 0, m_contentTop = 0, m_columnTop = 0, m_subreportX = 0;

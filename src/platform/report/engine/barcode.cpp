@@ -98,7 +98,8 @@ BarcodeSymbol encodeBarcode(const QString& barType, const QString& text, double 
     const zint_vector& v = *symbol->vector;
     const bool twoD = is2D(symbology);
     if (!twoD && showText) out.humanText = text;
-    const double textHeight = out.humanText.isEmpty() ? 0 : std::min(height / 3, 12.0);
+    out.textHeight = out.humanText.isEmpty() ? 0 : std::min(height / 3, 12.0);
+    const double textHeight = out.textHeight;
     double sx = width / v.width;
     double sy = (height - textHeight) / v.height;
     double dx = 0, dy = 0;

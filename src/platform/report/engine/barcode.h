@@ -11,6 +11,7 @@ namespace quandor {
 struct BarcodeSymbol {
     std::vector<QRectF> modules; // dark bars and squares, in pixels inside the view
     QString humanText;           // the text printed under linear codes; empty when none
+    double textHeight = 0;       // the strip at the bottom that holds it
     QString error;               // why nothing could be encoded (the view then prints a frame)
 };
 

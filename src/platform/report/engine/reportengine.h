@@ -9,12 +9,13 @@
 //   options.datasets.addDBDataset("FR_BELEGdruck_intern", table);
 //   engine.start(report, options);          // dialogs, OnStartReport
 //   while (engine.prepareNextPage()) show(engine.preparedReport());
+//   // or engine.prepareAll();
 //
 // Errors (an expression, a script, a dataset) are exceptions with a message naming the object;
 // the pages prepared so far are discarded and the report can be prepared again.
 
 #include "platform/report/engine/datasets.h"
-#include "platform/report/engine/printedpage.h"
+#include "platform/report/pages/preparedreport.h"
 
 #include <QStringList>
 #include <memory>
@@ -49,9 +50,10 @@ class ReportEngine {
     void prepareAll();
     bool finished() const;
     bool cancelled() const;
-    // Pages finished so far (all of them once finished()).
+    // Pages finished so far (all of them once finished()), with the outline; pages beyond
+    // the memory limit live in the spill file and are read back on demand.
     int pageCount() const;
-    const PrintedPage& page(int index) const;
+    const pages::PreparedReport& preparedReport() const;
     // Problems that did not stop the run (a data band without data, C++Script events).
     QStringList warnings() const;
 

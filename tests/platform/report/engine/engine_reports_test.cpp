@@ -4,6 +4,9 @@
 #include "engine_test_util.h"
 
 #include "platform/report/engine/datasets.h"
+#include "platform/report/engine/memoformat.h"
+
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +25,23 @@ struct Case {
     const char* name;
     std::function<void(ReportBuilder&, ReportDataSetList&)> build;
     std::function<QStringList()> expected;
+    bool withX = false;
 };
+
+std::shared_ptr<FixtureDataset> letters(const QStringList& values) {
+    Rows rows;
+    for (const QString& v : values)
+        rows.push_back({v});
+    return fixture({QStringLiteral("V")}, rows);
+}
+
+// A data band of `rows` letters V, one 20 px memo "[D."V"]" each.
+TfrxComponent* letterBand(ReportBuilder& r, TfrxComponent* page, double top, Attrs attrs = {}) {
+    auto* md = r.band(page, "TfrxMasterData", QStringLiteral("MD"), top, 20, attrs);
+    md->setProp(QStringLiteral("DataSetName"), QStringLiteral("D"));
+    r.memo(md, QStringLiteral("V"), 0, 0, 100, 20, QStringLiteral("[D.\"V\"]"));
+    return md;
+}
 
 // A list of 30 names, 13 rows of 20 px between a 20 px page header and page footer.
 Case listWithPageNumbers() {
@@ -157,6 +176,257 @@ Case masterDetailSubdetail() {
             }};
 }
 
+// A memo of twelve lines in a band that may split, on pages of 100 px: each page takes the
+// lines that fit below the memo's top gap of 1 px.
+Case stretchOverPageBreak() {
+    return {"StretchOverPageBreak",
+            [](ReportBuilder& r, ReportDataSetList&) {
+                QStringList lines;
+                for (int i = 1; i <= 12; ++i)
+                    lines << QStringLiteral("Z%1").arg(i);
+                auto* p = r.page(400, 100);
+                auto* md =
+                    r.band(p, "TfrxMasterData", "MD", 0, 20,
+                           {{"RowCount", "1"}, {"Stretched", "True"}, {"AllowSplit", "True"}});
+                r.memo(md, "M", 0, 0, 300, 20, lines.join(QStringLiteral("\r\n")),
+                       {{"StretchMode", "smActualHeight"}});
+            },
+            [] {
+                const double lineHeight = QFontMetricsF(qfontOf(TfrxFont())).height() + 2;
+                const int perPage = static_cast<int>((100 - 1) / lineHeight);
+                QStringList out;
+                for (int first = 1, page = 1; first <= 12; first += perPage, ++page) {
+                    QStringList part;
+                    for (int i = first; i < first + perPage && i <= 12; ++i)
+                        part << QStringLiteral("Z%1").arg(i);
+                    out << row(page, "MD", "M", 0, part.join(u'|'));
+                }
+                return out;
+            }};
+}
+
+// Group B does not fit below group A on a 100 px page: its header moves along to page 2.
+Case keepTogether() {
+    return {"KeepTogether",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"), letters({"A", "A", "B", "B"}));
+                auto* p = r.page(400, 100);
+                r.memo(r.band(p, "TfrxGroupHeader", "GH", 0, 20,
+                              {{"Condition", "D.\"V\""}, {"KeepTogether", "True"}}),
+                       "G", 0, 0, 100, 20, QStringLiteral("Gruppe [D.\"V\"]"));
+                letterBand(r, p, 30);
+                r.band(p, "TfrxGroupFooter", "GF", 60, 20);
+            },
+            [] {
+                return QStringList{
+                    row(1, "GH", "G", 0, "Gruppe A"), row(1, "MD", "V", 20, "A"),
+                    row(1, "MD", "V", 40, "A"),       row(2, "GH", "G", 0, "Gruppe B"),
+                    row(2, "MD", "V", 20, "B"),       row(2, "MD", "V", 40, "B")};
+            }};
+}
+
+Case startNewPage() {
+    return {"StartNewPage",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"), letters({"A", "A", "B"}));
+                auto* p = r.page();
+                r.memo(r.band(p, "TfrxGroupHeader", "GH", 0, 20,
+                              {{"Condition", "D.\"V\""}, {"StartNewPage", "True"}}),
+                       "G", 0, 0, 100, 20, QStringLiteral("[D.\"V\"]"));
+                letterBand(r, p, 30);
+            },
+            [] {
+                return QStringList{row(1, "GH", "G", 0, "A"), row(1, "MD", "V", 20, "A"),
+                                   row(1, "MD", "V", 40, "A"), row(2, "GH", "G", 0, "B"),
+                                   row(2, "MD", "V", 20, "B")};
+            }};
+}
+
+Case reprintOnNewPage() {
+    return {"ReprintOnNewPage",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"), letters({"a", "b", "c", "d", "e", "f"}));
+                auto* p = r.page(400, 100);
+                r.memo(r.band(p, "TfrxHeader", "H", 0, 20, {{"ReprintOnNewPage", "True"}}), "K", 0,
+                       0, 100, 20, QStringLiteral("Spalte"));
+                letterBand(r, p, 30);
+            },
+            [] {
+                return QStringList{row(1, "H", "K", 0, "Spalte"), row(1, "MD", "V", 20, "a"),
+                                   row(1, "MD", "V", 40, "b"),    row(1, "MD", "V", 60, "c"),
+                                   row(1, "MD", "V", 80, "d"),    row(2, "H", "K", 0, "Spalte"),
+                                   row(2, "MD", "V", 20, "e"),    row(2, "MD", "V", 40, "f")};
+            }};
+}
+
+// A hidden title still prints its child (PrintChildIfInvisible); each row brings its child.
+Case childBands() {
+    return {"ChildBands",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"), letters({"a", "b"}));
+                auto* p = r.page();
+                r.band(p, "TfrxReportTitle", "T", 0, 20,
+                       {{"Visible", "False"}, {"Child", "C2"}, {"PrintChildIfInvisible", "True"}});
+                r.memo(r.band(p, "TfrxChild", "C2", 30, 10), "K2", 0, 0, 100, 10,
+                       QStringLiteral("Kind"));
+                letterBand(r, p, 50, {{"Child", "C1"}});
+                r.memo(r.band(p, "TfrxChild", "C1", 80, 10), "K1", 0, 0, 100, 10,
+                       QStringLiteral("nach [D.\"V\"]"));
+            },
+            [] {
+                return QStringList{row(1, "C2", "K2", 0, "Kind"), row(1, "MD", "V", 10, "a"),
+                                   row(1, "C1", "K1", 30, "nach a"), row(1, "MD", "V", 40, "b"),
+                                   row(1, "C1", "K1", 60, "nach b")};
+            }};
+}
+
+// Two page columns of 200 px on a 100 px high page: five rows per column.
+Case multiColumn() {
+    return {"MultiColumn",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"), letters({"a", "b", "c", "d", "e", "f", "g"}));
+                auto* p = r.page(400, 100, {{"Columns", "2"}});
+                p->setFloatProp(QStringLiteral("ColumnWidth"), 200 * 25.4 / 96);
+                letterBand(r, p, 0);
+            },
+            [] {
+                QStringList out;
+                const QString v = QStringLiteral("abcdefg");
+                for (int i = 0; i < 7; ++i)
+                    out << rowAt(1, "MD", "V", i < 5 ? 0 : 200, 20 * (i % 5), v.mid(i, 1));
+                return out;
+            },
+            true};
+}
+
+Case rowCountBand() {
+    return {"RowCount",
+            [](ReportBuilder& r, ReportDataSetList&) {
+                auto* p = r.page();
+                r.memo(r.band(p, "TfrxMasterData", "MD", 0, 20, {{"RowCount", "3"}}), "N", 0, 0,
+                       100, 20, QStringLiteral("Zeile [Line#]"));
+            },
+            [] {
+                return QStringList{row(1, "MD", "N", 0, "Zeile 1"),
+                                   row(1, "MD", "N", 20, "Zeile 2"),
+                                   row(1, "MD", "N", 40, "Zeile 3")};
+            }};
+}
+
+// The subreport prints the bands of Page2 at its place (50, 10); the summary follows below.
+Case subreport() {
+    return {"Subreport",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"), letters({"x", "y", "z"}));
+                auto* p = r.page();
+                auto* md = r.band(p, "TfrxMasterData", "MB", 0, 30, {{"RowCount", "1"}});
+                r.memo(md, "H", 0, 0, 50, 20, QStringLiteral("Haupt"));
+                r.view(md, "TfrxSubreport", "Sub", 50, 10, 200, 20, {{"Page", "Page2"}});
+                r.memo(r.band(p, "TfrxReportSummary", "RS", 100, 20), "E", 0, 0, 100, 20,
+                       QStringLiteral("Ende"));
+                auto* p2 = r.page(400, 300, {}, QStringLiteral("Page2"));
+                auto* d = r.band(p2, "TfrxMasterData", "SD", 0, 15, {{"DataSetName", "D"}});
+                r.memo(d, "S", 0, 0, 100, 15, QStringLiteral("[D.\"V\"]"));
+            },
+            [] {
+                return QStringList{
+                    rowAt(1, "MB", "H", 0, 0, "Haupt"), rowAt(1, "SD", "S", 50, 10, "x"),
+                    rowAt(1, "SD", "S", 50, 25, "y"), rowAt(1, "SD", "S", 50, 40, "z"),
+                    rowAt(1, "RS", "E", 0, 55, "Ende")};
+            },
+            true};
+}
+
+Case memoContent() {
+    return {"HighlightSuppressHideZeros",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"),
+                       fixture({"Grp", "Betrag"}, {{QStringLiteral("A"), 5},
+                                                   {QStringLiteral("A"), 0},
+                                                   {QStringLiteral("B"), 12}}));
+                auto* p = r.page();
+                auto* md = r.band(p, "TfrxMasterData", "MD", 0, 20, {{"DataSetName", "D"}});
+                r.memo(md, "G", 0, 0, 50, 20, QStringLiteral("[D.\"Grp\"]"),
+                       {{"SuppressRepeated", "True"}});
+                r.memo(md, "B", 50, 0, 50, 20, QStringLiteral("[D.\"Betrag\"]"),
+                       {{"HideZeros", "True"},
+                        {"Highlight.Condition", "<D.\"Betrag\"> > 10"},
+                        {"Highlight.Font.Color", "255"},
+                        {"Highlight.Fill.BackColor", "65535"}});
+                r.memo(md, "F", 100, 0, 100, 20, QStringLiteral("[D.\"Betrag\" #n%2.2f]"));
+            },
+            [] {
+                return QStringList{row(1, "MD", "G", 0, "A"),
+                                   row(1, "MD", "B", 0, "5"),
+                                   row(1, "MD", "F", 0, "5,00"),
+                                   row(1, "MD", "G", 20, ""),
+                                   row(1, "MD", "B", 20, ""),
+                                   row(1, "MD", "F", 20, "0,00"),
+                                   row(1, "MD", "G", 40, "B"),
+                                   row(1, "MD", "B", 40, "12") + " color=#ff0000 fill=#ffff00",
+                                   row(1, "MD", "F", 40, "12,00")};
+            }};
+}
+
+Case scriptHidesMemo() {
+    return {"OnBeforePrintHidesMemo",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"), fixture({"Betrag"}, {{3}, {0}, {4}}));
+                r.report.setScriptText(
+                    QStringLiteral("procedure MDOnBeforePrint(Sender: TfrxComponent);\r\nbegin\r\n"
+                                   "  Hinweis.Visible := <D.\"Betrag\"> > 0;\r\n"
+                                   "  Hinweis.Text := 'Betrag ' + "
+                                   "IntToStr(<D.\"Betrag\">);\r\nend;\r\n\r\nbegin\r\nend."));
+                auto* p = r.page();
+                auto* md = r.band(p, "TfrxMasterData", "MD", 0, 20,
+                                  {{"DataSetName", "D"}, {"OnBeforePrint", "MDOnBeforePrint"}});
+                r.memo(md, "Hinweis", 0, 0, 100, 20, QStringLiteral("entworfen"));
+            },
+            [] {
+                return QStringList{row(1, "MD", "Hinweis", 0, "Betrag 3"),
+                                   row(1, "MD", "Hinweis", 40, "Betrag 4")};
+            }};
+}
+
+// Without a window the dialog page's stored values are what expressions read.
+Case dialogInBatch() {
+    return {
+        "DialogPageInBatch",
+        [](ReportBuilder& r, ReportDataSetList&) {
+            auto* dialog = r.add(&r.report, "TfrxDialogPage", QStringLiteral("Dialog1"));
+            r.add(dialog, "TfrxEditControl", QStringLiteral("Edit1"),
+                  {{"Text", QStringLiteral("Müller")}});
+            r.add(dialog, "TfrxComboBoxControl", QStringLiteral("ComboBox1"),
+                  {{"Items.Text", "Nord\r\nSüd"}, {"ItemIndex", "1"}});
+            r.add(dialog, "TfrxDateEditControl", QStringLiteral("DateEdit1"), {{"Date", "45000"}});
+            auto* p = r.page();
+            r.memo(r.band(p, "TfrxReportTitle", "T", 0, 20), "M", 0, 0, 300, 20,
+                   QStringLiteral("[Edit1.Text] / [ComboBox1.Text] / [FormatDateTime('dd.mm.yyyy', "
+                                  "DateEdit1.Date)]"));
+        },
+        [] { return QStringList{row(1, "T", "M", 0, "Müller / Süd / 15.03.2023")}; }};
+}
+
+// EAN-13: two guard bars at each end and in the middle, two bars for each of 12 digits.
+Case barcode() {
+    return {"BarCode",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"), letters({"4006381333931"}));
+                auto* p = r.page();
+                r.view(r.band(p, "TfrxMasterData", "MD", 0, 60, {{"DataSetName", "D"}}),
+                       "TfrxBarCodeView", "Code", 0, 0, 200, 60,
+                       {{"BarType", "bcCodeEAN13"}, {"Expression", "<D.\"V\">"}});
+            },
+            [] {
+                return QStringList{
+                    row(1, "MD", "Code", 0, "").replace("''", "'4006381333931' modules=30")};
+            }};
+}
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EngineReports : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EngineReports, PagesShowWhatTheGeometrySays) {
@@ -167,12 +437,17 @@ TEST_P(EngineReports, PagesShowWhatTheGeometrySays) {
     ReportEngine engine;
     engine.start(builder.report, options);
     engine.prepareAll();
-    EXPECT_EQ(printedRows(engine).join(u'\n'), c.expected().join(u'\n'));
+    EXPECT_EQ(printedRows(engine, c.withX).join(u'\n').toStdString(),
+              c.expected().join(u'\n').toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineReports,
                          ::testing::Values(listWithPageNumbers(), groupsWithTotals(),
-                                           nestedGroups(), masterDetailSubdetail()),
+                                           nestedGroups(), masterDetailSubdetail(),
+                                           stretchOverPageBreak(), keepTogether(), startNewPage(),
+                                           reprintOnNewPage(), childBands(), multiColumn(),
+                                           rowCountBand(), subreport(), memoContent(),
+                                           scriptHidesMemo(), dialogInBatch(), barcode()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

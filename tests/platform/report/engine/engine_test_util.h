@@ -3,6 +3,7 @@
 #include "platform/report/engine/reportengine.h"
 #include "platform/report/model/report.h"
 
+#include <QColor>
 #include <QStringList>
 #include <initializer_list>
 #include <utility>
@@ -58,16 +59,39 @@ struct ReportBuilder {
     }
 };
 
-// What a page shows, one line per printed object: "page band object x y text".
+// What the prepared pages show, one line per primitive: "page band object [x] y 'lines'",
+// then a text colour other than black and a fill, or the number of bar code modules.
 inline QStringList printedRows(const ReportEngine& engine, bool withX = false) {
     QStringList rows;
-    for (int p = 0; p < engine.pageCount(); ++p)
-        for (const PrintedObject& o : engine.page(p).objects) {
-            QString row = QStringLiteral("%1 %2 %3").arg(p + 1).arg(o.band->name, o.view->name);
-            if (withX) row += QStringLiteral(" x=%1").arg(o.rect.left(), 0, 'f', 1);
-            row += QStringLiteral(" y=%1").arg(o.rect.top(), 0, 'f', 1);
-            if (o.kind == ViewKind::Memo) row += QStringLiteral(" '%1'").arg(o.text);
-            rows << row;
+    const pages::PreparedReport& prepared = engine.preparedReport();
+    for (int p = 0; p < prepared.pageCount(); ++p)
+        for (const pages::Item& item : prepared.page(p)->items) {
+            std::visit(
+                [&](const auto& i) {
+                    using T = std::decay_t<decltype(i)>;
+                    QRectF rect;
+                    if constexpr (std::is_same_v<T, pages::Line>)
+                        rect = QRectF(i.line.p1(), i.line.p2());
+                    else
+                        rect = i.rect;
+                    QString row =
+                        QStringLiteral("%1 %2 %3").arg(p + 1).arg(i.source.band, i.source.object);
+                    if (withX) row += QStringLiteral(" x=%1").arg(rect.left(), 0, 'f', 1);
+                    row += QStringLiteral(" y=%1").arg(rect.top(), 0, 'f', 1);
+                    if constexpr (std::is_same_v<T, pages::Text>) {
+                        row += QStringLiteral(" '%1'").arg(i.lines.join(u'|'));
+                        if (i.color != qRgb(0, 0, 0))
+                            row += QStringLiteral(" color=%1").arg(QColor(i.color).name());
+                        if (qAlpha(i.fill.color))
+                            row += QStringLiteral(" fill=%1").arg(QColor(i.fill.color).name());
+                    }
+                    if constexpr (std::is_same_v<T, pages::Barcode>)
+                        row += QStringLiteral(" '%1' modules=%2").arg(i.text).arg(i.modules.size());
+                    if constexpr (std::is_same_v<T, pages::Placeholder>)
+                        row += QStringLiteral(" [%1]").arg(i.className);
+                    rows << row;
+                },
+                item);
         }
     return rows;
 }
@@ -77,6 +101,15 @@ inline QString row(int page, const QString& band, const QString& object, double 
     return QStringLiteral("%1 %2 %3 y=%4 '%5'")
         .arg(page)
         .arg(band, object)
+        .arg(y, 0, 'f', 1)
+        .arg(text);
+}
+inline QString rowAt(int page, const QString& band, const QString& object, double x, double y,
+                     const QString& text) {
+    return QStringLiteral("%1 %2 %3 x=%4 y=%5 '%6'")
+        .arg(page)
+        .arg(band, object)
+        .arg(x, 0, 'f', 1)
         .arg(y, 0, 'f', 1)
         .arg(text);
 }

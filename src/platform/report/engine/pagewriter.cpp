@@ -1,0 +1,218 @@
+#include "platform/report/engine/pagewriter.h"
+
+#include <QHash>
+
+namespace quandor {
+
+QRgb qrgbOf(int color) {
+    if (color == clNone) return pages::kNoColor;
+    if (color < 0) {
+        // the Windows system colours that report files use
+        switch (color & 0xFF) {
+        case 5:
+            return qRgb(255, 255, 255); // window
+        case 15:
+            return qRgb(240, 240, 240); // button face
+        case 16:
+            return qRgb(160, 160, 160); // button shadow
+        case 20:
+            return qRgb(255, 255, 255); // 3-D light
+        default:
+            return qRgb(0, 0, 0); // texts
+        }
+    }
+    return qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+pages::Font pageFontOf(const TfrxFont& f) {
+    pages::Font font;
+    font.family = f.name;
+    font.size = f.pointSize();
+    font.bold = f.style & 1;
+    font.italic = f.style & 2;
+    font.underline = f.style & 4;
+    font.strikeout = f.style & 8;
+    return font;
+}
+
+namespace {
+
+pages::Pen penOf(const CompiledView& v) {
+    pages::Pen pen;
+    pen.width = v.frameWidth;
+    pen.color = qrgbOf(v.frameColor);
+    pen.style = static_cast<pages::PenStyle>(std::clamp(v.frameStyle, 0, 5));
+    return pen;
+}
+
+pages::Frame frameOf(const CompiledView& v) {
+    pages::Frame frame;
+    frame.sides = static_cast<std::uint8_t>(v.frameTyp & 15);
+    frame.pen = penOf(v);
+    return frame;
+}
+
+pages::Fill fillOf(int color) {
+    pages::Fill fill;
+    fill.color = qrgbOf(color);
+    return fill;
+}
+
+pages::GradientStyle gradientOf(const QString& style) {
+    static const QHash<QString, pages::GradientStyle> styles = {
+        {QStringLiteral("gshorizontal"), pages::GradientStyle::Horizontal},
+        {QStringLiteral("gsvertical"), pages::GradientStyle::Vertical},
+        {QStringLiteral("gselliptic"), pages::GradientStyle::Elliptic},
+        {QStringLiteral("gsrectangle"), pages::GradientStyle::Rectangle},
+        {QStringLiteral("gsvertcenter"), pages::GradientStyle::VertCenter},
+        {QStringLiteral("gshorizcenter"), pages::GradientStyle::HorizCenter},
+    };
+    return styles.value(style.toLower(), pages::GradientStyle::Horizontal);
+}
+
+pages::CheckMark markOf(const QString& style) {
+    if (style.compare(QLatin1String("csCross"), Qt::CaseInsensitive) == 0)
+        return pages::CheckMark::Cross;
+    if (style.compare(QLatin1String("csLineCross"), Qt::CaseInsensitive) == 0)
+        return pages::CheckMark::LineCross;
+    if (style.compare(QLatin1String("csPlus"), Qt::CaseInsensitive) == 0)
+        return pages::CheckMark::Plus;
+    if (style.compare(QLatin1String("csMinus"), Qt::CaseInsensitive) == 0)
+        return pages::CheckMark::Minus;
+    return pages::CheckMark::Check;
+}
+
+pages::Item itemOf(const PrintedObject& o) {
+    const CompiledView& v = *o.view;
+    const pages::Source source{v.name, o.band ? o.band->name : QString()};
+    switch (o.kind) {
+    case ViewKind::Memo: {
+        pages::Text t;
+        t.rect = o.rect;
+        t.lines = o.lines;
+        t.font = pageFontOf(o.font);
+        t.color = qrgbOf(o.font.color);
+        t.hAlign = static_cast<pages::HAlign>(v.hAlign);
+        t.vAlign = static_cast<pages::VAlign>(v.vAlign);
+        t.rotation = v.rotation;
+        t.wordWrap = v.wordWrap;
+        t.htmlTags = v.allowHtml;
+        t.frame = frameOf(v);
+        t.fill = fillOf(o.fillColor);
+        t.padding = QMarginsF(v.gapX, v.gapY, v.gapX, v.gapY);
+        t.lineSpacing = v.lineSpacing;
+        t.source = source;
+        return t;
+    }
+    case ViewKind::Line: {
+        pages::Line l;
+        const QRectF& r = o.rect;
+        if (v.diagonal)
+            l.line = QLineF(r.topLeft(), r.bottomRight());
+        else if (r.width() >= r.height())
+            l.line = QLineF(r.left(), r.top(), r.right(), r.top());
+        else
+            l.line = QLineF(r.left(), r.top(), r.left(), r.bottom());
+        l.pen = penOf(v);
+        l.source = source;
+        return l;
+    }
+    case ViewKind::Shape: {
+        pages::Shape s;
+        s.rect = o.rect;
+        s.kind = static_cast<pages::ShapeKind>(v.shape);
+        s.pen = penOf(v);
+        s.fill = fillOf(o.fillColor);
+        s.curve = v.curve;
+        s.source = source;
+        return s;
+    }
+    case ViewKind::Gradient: {
+        pages::Shape s;
+        s.rect = o.rect;
+        s.pen.color = pages::kNoColor;
+        s.fill.color = qrgbOf(v.beginColor);
+        s.fill.endColor = qrgbOf(v.endColor);
+        s.fill.gradient = gradientOf(v.gradientStyle);
+        s.source = source;
+        return s;
+    }
+    case ViewKind::Picture: {
+        pages::Picture p;
+        p.rect = o.rect;
+        p.image = o.image;
+        p.stretch = v.stretched;
+        p.keepAspect = v.keepAspectRatio;
+        p.center = v.center;
+        p.frame = frameOf(v);
+        p.fill = fillOf(o.fillColor);
+        p.source = source;
+        return p;
+    }
+    case ViewKind::BarCode: {
+        pages::Barcode b;
+        b.rect = o.rect;
+        b.modules.reserve(o.barcode.modules.size());
+        for (const QRectF& m : o.barcode.modules)
+            b.modules.push_back(m.translated(o.rect.topLeft()));
+        b.text = o.barcode.humanText;
+        if (!b.text.isEmpty())
+            b.textRect = QRectF(o.rect.left(), o.rect.bottom() - o.barcode.textHeight,
+                                o.rect.width(), o.barcode.textHeight);
+        b.font = pageFontOf(o.font);
+        b.frame = frameOf(v);
+        b.fill = fillOf(o.fillColor);
+        b.source = source;
+        return b;
+    }
+    case ViewKind::CheckBox: {
+        pages::CheckBox c;
+        c.rect = o.rect;
+        c.checked = o.checked;
+        c.mark = o.checked ? markOf(v.checkStyle) : pages::CheckMark::None;
+        c.color = qrgbOf(v.checkColor);
+        c.frame = frameOf(v);
+        c.fill = fillOf(o.fillColor);
+        c.source = source;
+        return c;
+    }
+    case ViewKind::Subreport:
+    case ViewKind::Placeholder:
+        break;
+    }
+    pages::Placeholder p;
+    p.rect = o.rect;
+    p.className = v.className;
+    p.source = source;
+    return p;
+}
+
+} // namespace
+
+pages::Page preparedPageOf(const PrintedPage& page, int totalPages) {
+    const CompiledPage& d = *page.design;
+    pages::Page out;
+    out.paperWidth = d.paperWidth;
+    out.paperHeight = d.paperHeight;
+    out.orientation = d.landscape ? pages::Orientation::Landscape : pages::Orientation::Portrait;
+    out.margins = QMarginsF(d.leftMargin, d.topMargin, d.rightMargin, d.bottomMargin);
+    out.paperSize = d.paperSize;
+    out.number = page.number;
+    out.total = totalPages;
+    out.designPage = d.name;
+    out.items.reserve(page.objects.size());
+    for (const PrintedObject& o : page.objects)
+        out.items.push_back(itemOf(o));
+    return out;
+}
+
+void addOutline(pages::OutlineNode& root, const PrintedPage& page, int pageIndex) {
+    for (const PrintedPage::OutlineEntry& e : page.outline) {
+        pages::OutlineNode* parent = &root;
+        for (int level = 0; level < e.level && !parent->children.empty(); ++level)
+            parent = &parent->children.back();
+        parent->children.push_back({e.text, pageIndex, e.top, {}});
+    }
+}
+
+} // namespace quandor
