@@ -1,5 +1,6 @@
 #include "app/mainform.h"
 
+#include "app/databaseerror.h"
 #include "app/programinfo.h"
 #include "basis/controls.h"
 #include "basis/helpers.h"
@@ -837,7 +838,9 @@ bool TMainform::OpenDatabase() {
     } catch (const std::exception& e) {
         UpdateIndicator();
         const auto* ex = dynamic_cast<const Exception*>(&e);
-        showPlainMessage(ex ? ex->message() : QString::fromLocal8Bit(e.what()));
+        const auto* fb = dynamic_cast<const EFIBError*>(&e);
+        showPlainMessage(OpenFailureText(FDatenpfad, fb ? fb->errorCode() : 0,
+                                         ex ? ex->message() : QString::fromLocal8Bit(e.what())));
         return false;
     }
 }
@@ -849,6 +852,10 @@ void TMainform::ED_DatenpfadChange() {
 void TMainform::SB_OpenDBClick() {
     OpenDialog.Title = QStringLiteral("Firebird-Datenbank/ABS-Datenbank");
     OpenDialog.FilterIndex = 1;
+    // The folder of a local data path (the dialog opens home when it does not exist).
+    const QString path = FDatenpfad.trimmed();
+    OpenDialog.InitialDir =
+        path.isEmpty() || ParseDataPath(path).remote ? QString() : QFileInfo(path).absolutePath();
     if (OpenDialog.Execute(this)) SetDatenpfad(OpenDialog.FileName);
 }
 
@@ -969,6 +976,7 @@ void TMainform::LoadReportList() {
 void TMainform::Neu1Click() {
     OpenDialog.FilterIndex = 2;
     OpenDialog.Title = QStringLiteral("Report-Dateien");
+    OpenDialog.InitialDir = FReportPfad.isEmpty() ? FExePath : FReportPfad;
     if (!OpenDialog.Execute(this)) return;
     const QFileInfo fi(OpenDialog.FileName);
     FReportPfad = withSlash(fi.absolutePath());

@@ -1,7 +1,9 @@
 #include "app/opendialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 
 namespace quandor {
 
@@ -29,26 +31,43 @@ QString TOpenDialog::CaseFreePattern(const QString& mask) {
     return out;
 }
 
-bool TOpenDialog::Execute(QWidget* parent) {
-    if (responder()) return responder()(*this);
+namespace {
+QStringList nameFiltersOf(const std::vector<TOpenDialog::Filter>& filters) {
     QStringList nameFilters;
-    for (const Filter& f : Filters) {
+    for (const TOpenDialog::Filter& f : filters) {
         QStringList patterns;
         for (const QString& m : f.Masks.split(u';', Qt::SkipEmptyParts))
-            patterns << CaseFreePattern(m.trimmed());
+            patterns << TOpenDialog::CaseFreePattern(m.trimmed());
         nameFilters << QStringLiteral("%1 (%2)").arg(f.Name, patterns.join(u' '));
     }
-    QFileDialog dlg(parent, Title);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setOption(QFileDialog::HideNameFilterDetails, true);
-    dlg.setNameFilters(nameFilters);
+    return nameFilters;
+}
+} // namespace
+
+std::unique_ptr<QFileDialog> TOpenDialog::Build(QWidget* parent) const {
+    const QStringList nameFilters = nameFiltersOf(Filters);
+    auto dlg = std::make_unique<QFileDialog>(parent, Title);
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg->setOption(QFileDialog::HideNameFilterDetails, true);
+    dlg->setFileMode(QFileDialog::ExistingFile);
+    dlg->setAcceptMode(QFileDialog::AcceptOpen);
+    dlg->setNameFilters(nameFilters);
+    // Files the filter does not list are not shown at all (not just greyed).
+    if (auto* model = dlg->findChild<QFileSystemModel*>()) model->setNameFilterDisables(false);
     if (FilterIndex >= 1 && FilterIndex <= nameFilters.size())
-        dlg.selectNameFilter(nameFilters.at(FilterIndex - 1));
-    if (!FileName.isEmpty()) dlg.selectFile(FileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-    FileName = dlg.selectedFiles().first();
-    const qsizetype chosen = nameFilters.indexOf(dlg.selectedNameFilter());
+        dlg->selectNameFilter(nameFilters.at(FilterIndex - 1));
+    const QFileInfo dir(InitialDir);
+    dlg->setDirectory(!InitialDir.isEmpty() && dir.isDir() ? dir.absoluteFilePath()
+                                                           : QDir::homePath());
+    return dlg;
+}
+
+bool TOpenDialog::Execute(QWidget* parent) {
+    if (responder()) return responder()(*this);
+    const std::unique_ptr<QFileDialog> dlg = Build(parent);
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return false;
+    FileName = dlg->selectedFiles().first();
+    const qsizetype chosen = dlg->nameFilters().indexOf(dlg->selectedNameFilter());
     if (chosen >= 0) FilterIndex = static_cast<int>(chosen) + 1;
     return true;
 }

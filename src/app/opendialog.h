@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class QFileDialog;
 class QWidget;
 
 namespace quandor {
@@ -20,10 +22,14 @@ class TOpenDialog {
     QString Title;
     std::vector<Filter> Filters;
     int FilterIndex = 1; // 1-based, as the filter list is numbered for the user
-    QString FileName;    // the chosen file after a confirmed Execute
+    QString InitialDir;  // the folder the dialog opens in; empty: the home folder
+    QString FileName;    // the chosen file after a confirmed Execute; never pre-filled
 
     // Shows the dialog modally; true when the user confirmed a file.
     bool Execute(QWidget* parent);
+    // The dialog as Execute shows it: Qt's own (German, the same on every desktop), in
+    // InitialDir, listing only the files the chosen filter matches, the name field empty.
+    std::unique_ptr<QFileDialog> Build(QWidget* parent) const;
 
     // A stand-in for the user (tests, unattended runs): gets the dialog as set up and answers
     // instead of showing it. An empty function removes it.

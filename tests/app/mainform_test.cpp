@@ -1,4 +1,5 @@
 #include "app/mainform.h"
+#include "app/program.h"
 #include "app/programinfo.h"
 #include "platform/rtl/inifile.h"
 #include "platform/ui/dbgrid.h"
@@ -9,10 +10,13 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -447,6 +451,87 @@ TEST_F(ShellTest, DataPathStaysEqualToTheEditAndDialogsSetItUp) {
         form->SelectReportDir->trigger();
     }
     EXPECT_EQ(form->ReportName(), u"y.fr3"_qs);
+}
+
+namespace {
+// What the shared file dialog shows when it opens: its folder, the files it lists, the name
+// field, a label.
+struct ShownDialog {
+    QString folder;
+    QStringList files;
+    QString nameField;
+    QString nameLabel;
+};
+ShownDialog showDialog(const TOpenDialog& d) {
+    const std::unique_ptr<QFileDialog> dlg = d.Build(nullptr);
+    dlg->show();
+    ShownDialog shown;
+    shown.folder = dlg->directory().absolutePath();
+    auto* view = dlg->findChild<QListView*>(u"listView"_qs);
+    const auto listed = [&] {
+        QStringList names;
+        for (int r = 0; view && r < view->model()->rowCount(view->rootIndex()); ++r)
+            names << view->model()->index(r, 0, view->rootIndex()).data().toString();
+        names.sort(Qt::CaseInsensitive);
+        return names;
+    };
+    // The file system model lists the folder in the background.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listed().isEmpty(); }, 3000));
+    QTest::qWait(50);
+    shown.files = listed();
+    if (auto* edit = dlg->findChild<QLineEdit*>(u"fileNameEdit"_qs)) shown.nameField = edit->text();
+    if (auto* label = dlg->findChild<QLabel*>(u"fileNameLabel"_qs)) shown.nameLabel = label->text();
+    return shown;
+}
+} // namespace
+
+TEST_F(ShellTest, FileDialogsAreGermanStartInTheirFolderAndListOnlyTheirFilter) {
+    InstallGermanQtTexts();
+    const QByteArray savedHome = qgetenv("HOME");
+    const QString home = tmp.filePath(u"home"_qs);
+    writeFile(home + u"/privat.fdb"_qs, "x");
+    qputenv("HOME", QFile::encodeName(home));
+    const QString data = tmp.filePath(u"Daten"_qs);
+    for (const char16_t* name : {u"KELO.FDB", u"lager.abs", u"notiz.txt", u"Auftrag.fr3"})
+        writeFile(data + u'/' + QString::fromUtf16(name), "x");
+    writeFile(reports() + u"/Rechnung.FR3"_qs, report(u"a"_qs, u"b"_qs));
+    writeFile(reports() + u"/liste.txt"_qs, "x");
+    auto form = start({reports() + u"/Rechnung.FR3"_qs});
+
+    std::vector<ShownDialog> shown;
+    TOpenDialog::SetResponder([&](TOpenDialog& d) {
+        shown.push_back(showDialog(d));
+        d.FileName = shown.size() == 1 ? reports() + u"/Rechnung.FR3"_qs : data + u"/KELO.FDB"_qs;
+        return shown.size() <= 2;
+    });
+    form->SelectReportDir->trigger(); // the report dialog: in the report folder
+    form->ED_Datenpfad->setText(data + u"/KELO.FDB"_qs);
+    form->Datenpfad->trigger(); // the data path's folder, no report name carried over
+    struct Case {
+        QString datenpfad;
+        QString folder;
+    };
+    const Case homeCases[] = {{QString(), home},
+                              {tmp.filePath(u"fehlt/KELO.FDB"_qs), home},
+                              {u"server:/daten/KELO.FDB"_qs, home}};
+    for (const Case& c : homeCases) {
+        form->ED_Datenpfad->setText(c.datenpfad);
+        form->Datenpfad->trigger();
+    }
+    TOpenDialog::SetResponder({});
+    qputenv("HOME", savedHome);
+
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0].folder, reports());
+    EXPECT_EQ(shown[0].files, QStringList{u"Rechnung.FR3"_qs});
+    EXPECT_EQ(shown[0].nameField, QString());
+    EXPECT_EQ(shown[0].nameLabel, u"Datei&name:"_qs);
+    EXPECT_EQ(shown[1].folder, data);
+    EXPECT_EQ(shown[1].files, (QStringList{u"KELO.FDB"_qs, u"lager.abs"_qs}));
+    EXPECT_EQ(shown[1].nameField, QString());
+    for (size_t i = 0; i < std::size(homeCases); ++i)
+        EXPECT_EQ(shown[2 + i].folder, homeCases[i].folder) << homeCases[i].datenpfad.toStdString();
+    EXPECT_EQ(shown[2].files, QStringList{u"privat.fdb"_qs});
 }
 
 TEST(DataPath, FirebirdByExtensionOrServerPrefix) {

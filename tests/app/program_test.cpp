@@ -6,7 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -139,4 +143,25 @@ TEST(Signals, TheProgramItselfEndsWith128PlusTheSignal) {
         EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(run.process.exitCode(), 128 + signal);
     }
+}
+
+TEST(GermanTexts, QtsOwnButtonsAndMenusAndTheHelp) {
+    InstallGermanQtTexts();
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), u"Abbrechen"_qs);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(u'&'), u"Ja"_qs);
+    QLineEdit edit;
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << a->text().remove(u'&').section(u'\t', 0, 0);
+    EXPECT_TRUE(items.contains(u"Einfügen"_qs)) << items.join(u'|').toStdString();
+    EXPECT_TRUE(items.contains(u"Alles auswählen"_qs)) << items.join(u'|').toStdString();
+
+    const QString help = helpText();
+    for (const char* words :
+         {"Aufruf: quandor", "Ende-Codes", "noch nicht verfügbar", "keine Anzeige", "Abgebrochen"})
+        EXPECT_TRUE(help.contains(QString::fromUtf8(words))) << words;
+    EXPECT_TRUE(noDisplayText({u"Auftrag.fr3"_qs}).contains(u"xvfb-run quandor Auftrag.fr3"_qs));
 }
