@@ -3,10 +3,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QtEndian>
-#include <array>
 #include <cstring>
+#include <zlib.h>
 
 namespace quandor::pages {
 
@@ -16,32 +17,40 @@ namespace {
 
 constexpr int kMaxOutlineDepth = 64;
 
-std::array<quint32, 256> makeCrcTable() {
-    std::array<quint32, 256> table{};
-    for (quint32 n = 0; n < 256; ++n) {
-        quint32 c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-
 quint32 crc32(const char* data, qsizetype size) {
-    static const std::array<quint32, 256> table = makeCrcTable();
-    quint32 c = 0xFFFFFFFFu;
-    for (qsizetype i = 0; i < size; ++i)
-        c = table[(c ^ static_cast<quint8>(data[i])) & 0xFFu] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return static_cast<quint32>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size)));
 }
 
 // ---------------------------------------------------------------- writing
 
+// Flags of a text: its switches and which optional parts follow.
+enum TextFlag : quint8 {
+    WordWrap = 1,
+    HtmlTags = 2,
+    HasFrame = 4,
+    HasFill = 8,
+    HasPadding = 16,
+    HasLineSpacing = 32,
+    HasRotation = 64,
+};
+
 class Writer {
   public:
     QByteArray out;
+    // Names (source objects and bands, font families) repeat on a page: written once in
+    // the page's name table, referred to by index.
+    QHash<QString, quint32>* names = nullptr;
 
     void u8(quint8 v) { out.append(static_cast<char>(v)); }
+    // Lengths, counts and indices: 7 bits per byte, low bits first.
+    void uv(quint32 v) {
+        while (v >= 0x80) {
+            u8(static_cast<quint8>(v | 0x80));
+            v >>= 7;
+        }
+        u8(static_cast<quint8>(v));
+    }
     void u32(quint32 v) {
         char b[4];
         qToLittleEndian(v, b);
@@ -59,16 +68,23 @@ class Writer {
         i64(static_cast<qint64>(bits));
     }
     void bytes(const QByteArray& v) {
-        u32(static_cast<quint32>(v.size()));
+        uv(static_cast<quint32>(v.size()));
         out.append(v);
     }
     void str(const QString& v) { bytes(v.toUtf8()); }
+    void name(const QString& v) {
+        const auto it = names->constFind(v);
+        if (it != names->constEnd()) return uv(*it);
+        const auto index = static_cast<quint32>(names->size());
+        names->insert(v, index);
+        uv(index);
+    }
     void rect(const QRectF& r) { f64(r.x()), f64(r.y()), f64(r.width()), f64(r.height()); }
     void margins(const QMarginsF& m) {
         f64(m.left()), f64(m.top()), f64(m.right()), f64(m.bottom());
     }
     void font(const Font& f) {
-        str(f.family);
+        name(f.family);
         f64(f.size);
         u8(quint8(f.bold) | quint8(f.italic) << 1 | quint8(f.underline) << 2 |
            quint8(f.strikeout) << 3);
@@ -90,25 +106,28 @@ class Writer {
         u8(static_cast<quint8>(f.gradient));
     }
     void source(const Source& s) {
-        str(s.object);
-        str(s.band);
+        name(s.object);
+        name(s.band);
     }
 
     void item(const Text& t) {
+        const bool hasFrame = !(t.frame == Frame()), hasFill = !(t.fill == Fill());
+        const bool hasPadding = !t.padding.isNull();
+        u8((t.wordWrap ? WordWrap : 0) | (t.htmlTags ? HtmlTags : 0) | (hasFrame ? HasFrame : 0) |
+           (hasFill ? HasFill : 0) | (hasPadding ? HasPadding : 0) |
+           (t.lineSpacing != 0 ? HasLineSpacing : 0) | (t.rotation != 0 ? HasRotation : 0));
         rect(t.rect);
-        u32(static_cast<quint32>(t.lines.size()));
+        uv(static_cast<quint32>(t.lines.size()));
         for (const QString& line : t.lines)
             str(line);
         font(t.font);
         u32(t.color);
-        u8(static_cast<quint8>(t.hAlign));
-        u8(static_cast<quint8>(t.vAlign));
-        i32(t.rotation);
-        u8(quint8(t.wordWrap) | quint8(t.htmlTags) << 1);
-        frame(t.frame);
-        fill(t.fill);
-        margins(t.padding);
-        f64(t.lineSpacing);
+        u8(static_cast<quint8>(t.hAlign) | static_cast<quint8>(t.vAlign) << 4);
+        if (hasFrame) frame(t.frame);
+        if (hasFill) fill(t.fill);
+        if (hasPadding) margins(t.padding);
+        if (t.lineSpacing != 0) f64(t.lineSpacing);
+        if (t.rotation != 0) i32(t.rotation);
     }
     void item(const Line& l) {
         f64(l.line.x1()), f64(l.line.y1()), f64(l.line.x2()), f64(l.line.y2());
@@ -130,7 +149,7 @@ class Writer {
     }
     void item(const Barcode& b) {
         rect(b.rect);
-        u32(static_cast<quint32>(b.modules.size()));
+        uv(static_cast<quint32>(b.modules.size()));
         for (const QRectF& m : b.modules)
             rect(m);
         u32(b.color);
@@ -159,7 +178,7 @@ class Writer {
         margins(p.margins);
         i32(p.paperSize), i32(p.number), i32(p.total);
         str(p.designPage);
-        u32(static_cast<quint32>(p.items.size()));
+        uv(static_cast<quint32>(p.items.size()));
         for (const Item& it : p.items) {
             u8(static_cast<quint8>(it.index()));
             std::visit(
@@ -179,7 +198,7 @@ class Writer {
         str(n.text);
         i32(n.page);
         f64(n.y);
-        u32(static_cast<quint32>(n.children.size()));
+        uv(static_cast<quint32>(n.children.size()));
         for (const OutlineNode& c : n.children)
             outline(c);
     }
@@ -213,6 +232,16 @@ class Reader {
 
     quint8 u8() { return static_cast<quint8>(*take(1)); }
     quint32 u32() { return qFromLittleEndian<quint32>(take(4)); }
+    quint32 uv() {
+        quint32 v = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            const quint8 b = u8();
+            if (shift == 28 && b > 0x0F) bad();
+            v |= quint32(b & 0x7F) << shift;
+            if (!(b & 0x80)) return v;
+        }
+        bad();
+    }
     qint32 i32() { return static_cast<qint32>(u32()); }
     qint64 i64() { return qFromLittleEndian<qint64>(take(8)); }
     double f64() {
@@ -223,7 +252,7 @@ class Reader {
     }
     // An element count: each element takes at least `minSize` bytes.
     quint32 count(qsizetype minSize) {
-        const quint32 n = u32();
+        const quint32 n = uv();
         if (static_cast<qsizetype>(n) > (m_end - m_p) / minSize) bad();
         return n;
     }
@@ -234,6 +263,11 @@ class Reader {
     QString str() {
         const quint32 n = count(1);
         return QString::fromUtf8(take(n), n);
+    }
+    const QString& name() {
+        const quint32 i = uv();
+        if (i >= m_names.size()) bad();
+        return m_names[i];
     }
     template <typename E> E enumeration(E last) {
         const quint8 v = u8();
@@ -255,7 +289,7 @@ class Reader {
     }
     Font font() {
         Font f;
-        f.family = str();
+        f.family = name();
         f.size = f64();
         const quint8 s = u8();
         if (s > 15) bad();
@@ -287,22 +321,25 @@ class Reader {
     }
 
     void read(Text& t) {
+        const quint8 flags = u8();
+        if (flags > 127) bad();
+        t.wordWrap = flags & WordWrap, t.htmlTags = flags & HtmlTags;
         t.rect = rect();
-        const quint32 n = count(4);
+        const quint32 n = count(1);
+        t.lines.reserve(n);
         for (quint32 i = 0; i < n; ++i)
             t.lines.append(str());
         t.font = font();
         t.color = u32();
-        t.hAlign = enumeration(HAlign::Block);
-        t.vAlign = enumeration(VAlign::Center);
-        t.rotation = i32();
-        const quint8 flags = u8();
-        if (flags > 3) bad();
-        t.wordWrap = flags & 1, t.htmlTags = flags & 2;
-        t.frame = frame();
-        t.fill = fill();
-        t.padding = margins();
-        t.lineSpacing = f64();
+        const quint8 align = u8();
+        if ((align & 0x0F) > quint8(HAlign::Block) || (align >> 4) > quint8(VAlign::Center)) bad();
+        t.hAlign = static_cast<HAlign>(align & 0x0F);
+        t.vAlign = static_cast<VAlign>(align >> 4);
+        if (flags & HasFrame) t.frame = frame();
+        if (flags & HasFill) t.fill = fill();
+        if (flags & HasPadding) t.padding = margins();
+        if (flags & HasLineSpacing) t.lineSpacing = f64();
+        if (flags & HasRotation) t.rotation = i32();
     }
     void read(Line& l) {
         const double x1 = f64(), y1 = f64(), x2 = f64(), y2 = f64();
@@ -373,6 +410,10 @@ class Reader {
     }
 
     Page page() {
+        const quint32 names = count(1);
+        m_names.reserve(names);
+        for (quint32 i = 0; i < names; ++i)
+            m_names.push_back(str());
         Page p;
         p.paperWidth = f64();
         p.paperHeight = f64();
@@ -382,7 +423,7 @@ class Reader {
         p.number = i32();
         p.total = i32();
         p.designPage = str();
-        const quint32 n = count(9);
+        const quint32 n = count(3);
         p.items.reserve(n);
         for (quint32 i = 0; i < n; ++i)
             p.items.push_back(item());
@@ -402,7 +443,7 @@ class Reader {
         n.text = str();
         n.page = i32();
         n.y = f64();
-        const quint32 count = this->count(20);
+        const quint32 count = this->count(14);
         n.children.resize(count);
         for (OutlineNode& c : n.children)
             outline(c, depth + 1);
@@ -413,8 +454,8 @@ class Reader {
   private:
     template <typename T> Item itemOf() {
         T v;
-        v.source.object = str();
-        v.source.band = str();
+        v.source.object = name();
+        v.source.band = name();
         read(v);
         return v;
     }
@@ -430,6 +471,7 @@ class Reader {
     const char* m_end;
     const QString& m_name;
     qint64 m_base;
+    std::vector<QString> m_names; // the page's name table
 };
 
 struct RecordHeader {
@@ -464,8 +506,18 @@ QByteArray header() {
 }
 
 QByteArray encodePage(const Page& page) {
+    QHash<QString, quint32> names;
+    Writer body;
+    body.names = &names;
+    body.page(page);
+    std::vector<const QString*> table(static_cast<size_t>(names.size()));
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        table[it.value()] = &it.key();
     Writer w;
-    w.page(page);
+    w.uv(static_cast<quint32>(table.size()));
+    for (const QString* n : table)
+        w.str(*n);
+    w.out.append(body.out);
     return w.out;
 }
 
@@ -551,7 +603,8 @@ void PreparedReport::loadFromBytes(const QByteArray& bytes, const QString& fileN
     const char* begin = bytes.constData();
     const qsizetype size = bytes.size();
     if (size < kHeaderSize) {
-        if (std::memcmp(begin, kMagic, static_cast<size_t>(std::min<qsizetype>(size, 8))) == 0)
+        if (size > 0 &&
+            std::memcmp(begin, kMagic, static_cast<size_t>(std::min<qsizetype>(size, 8))) == 0)
             truncated(fileName, size);
         throw EPagesError(
             QStringLiteral("Die Datei '%1' enthält keine vorbereiteten Seiten.").arg(fileName));
