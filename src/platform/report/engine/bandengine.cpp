@@ -1,5 +1,6 @@
 #include "platform/report/engine/bandengine.h"
 
+#include "platform/report/engine/datacomponents.h"
 #include "platform/report/engine/memoformat.h"
 #include "platform/report/engine/pagewriter.h"
 #include "platform/report/model/report.h"
@@ -48,6 +49,8 @@ void ReportRun::compile() {
 void ReportRun::start() {
     m_startDate = Date();
     m_startTime = Now() - m_startDate;
+    // the report's own database tables and queries join the datasets of the run
+    addReportDataComponents(m_report, m_options.datasets);
     if (m_report.scriptLanguage().compare(QLatin1String("C++Script"), Qt::CaseInsensitive) == 0) {
         m_scriptEvents = false;
         m_warnings << QStringLiteral("%1: das Skript ist in C++Script geschrieben; der Bericht "
@@ -906,7 +909,10 @@ ScriptObject* ReportRun::findObject(const QString& name) {
         for (DialogControlState& c : m_controls)
             if (c.name.compare(name, Qt::CaseInsensitive) == 0)
                 object = std::make_shared<DialogControlScriptObject>(c);
-    if (!object) return nullptr;
+    if (!object) {
+        ReportDataComponent* data = findReportDataComponent(m_report, name);
+        return data ? data->scriptObject() : nullptr;
+    }
     m_objects.insert(key, object);
     return object.get();
 }
