@@ -14,7 +14,7 @@ void installFontSubstitutions() {
         // per-glyph fallback on top, these names make the choice the same on every machine.
         const QStringList scripts = {QStringLiteral("DejaVu Sans"),
                                      QStringLiteral("WenQuanYi Zen Hei"),
-                                     QStringLiteral("KacstOne")};
+                                     QStringLiteral("KacstBook")};
         const auto substitute = [&](const char* face, const char* liberation) {
             QFont::insertSubstitutions(QString::fromUtf8(face),
                                        QStringList{QString::fromUtf8(liberation)} + scripts);
@@ -35,8 +35,8 @@ void installFontSubstitutions() {
                 QString::fromUtf8(face),
                 {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("DejaVu Sans")});
         for (const char* face : {"Traditional Arabic", "Simplified Arabic", "Arabic Typesetting"})
-            QFont::insertSubstitutions(QString::fromUtf8(face),
-                                       {QStringLiteral("KacstOne"), QStringLiteral("DejaVu Sans")});
+            QFont::insertSubstitutions(QString::fromUtf8(face), {QStringLiteral("KacstBook"),
+                                                                 QStringLiteral("DejaVu Sans")});
     });
 }
 

@@ -9,7 +9,7 @@ namespace quandor::render {
 
 // Installs, once per process, the font substitutions reports rely on: the Windows faces
 // through their metric-compatible Liberation fonts, then fallbacks for Cyrillic, CJK and
-// Arabic texts (DejaVu, WenQuanYi Zen Hei, KacstOne). Called by every renderer.
+// Arabic texts (DejaVu, WenQuanYi Zen Hei, KacstBook). Called by every renderer.
 void installFontSubstitutions();
 
 // A font of `pixelHeight` report units (pixels at 96 dpi) for a painter on `device` whose

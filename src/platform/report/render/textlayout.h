@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/report/pages/preparedpage.h"
+#include "taggedtext.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <map>
+#include <tuple>
+#include <vector>
+
+class QPaintDevice;
+
+namespace quandor::render {
+
+// Fonts made once per painter device and reused for every text of the same face and size.
+class FontCache {
+  public:
+    explicit FontCache(const QPaintDevice* device) : m_device(device) {}
+    struct Entry {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    const Entry& get(const QString& family, double pixelHeight, bool bold, bool italic,
+                     bool underline, bool strikeOut);
+
+  private:
+    using Key = std::tuple<QString, double, int>;
+    const QPaintDevice* m_device;
+    std::map<Key, Entry> m_entries;
+};
+
+// One styled piece of a laid-out line: where it starts, how wide it is, its font.
+struct LaidRun {
+    QString text;
+    const FontCache::Entry* font = nullptr;
+    QRgb color = 0;
+    double x = 0;
+    double width = 0;
+    double baselineShift = 0; // up is negative
+    double wordSpacing = 0;   // extra per space (justified lines)
+};
+
+struct LaidLine {
+    std::vector<LaidRun> runs;
+    double baseline = 0;
+    double top = 0;
+    double height = 0;
+};
+
+// Places the lines of a text inside an area of `area` size (origin at its top left):
+// alignment, line spacing, styled runs of tagged texts. No line is broken here.
+std::vector<LaidLine> layoutText(const pages::Text& text, QSizeF area, FontCache& fonts);
+
+// The text's area inside its rectangle before rotation: padding removed, and width and
+// height exchanged for a quarter turn.
+QSizeF textArea(const pages::Text& text);
+
+} // namespace quandor::render

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/report/pages/preparedreport.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace quandor::testpages {
+
+// Runs a reader tool; its standard output, or nothing with a failure noted when it fails.
+QByteArray runTool(const QString& program, const QStringList& args);
+bool haveTool(const QString& program);
+
+// A text primitive with the usual defaults.
+pages::Text text(const QRectF& rect, const QStringList& lines,
+                 const QString& family = QStringLiteral("Arial"), double points = 10);
+
+// Bar code modules made by libzint, placed in `rect` (symbology: EAN-13 or QR).
+pages::Barcode barcode(const QRectF& rect, int symbology, const QString& data);
+
+// A small invoice-like report: two pages (A4 portrait, A5 landscape), texts in several
+// scripts, alignments, a tagged text, a table with frames, lines, shapes, a picture and a
+// check box; title and author set.
+pages::PreparedReport sampleReport();
+
+// A list report: a header and `rows` rows of four columns, 40 rows per A4 page.
+pages::PreparedReport listReport(int rows);
+
+// Unicode NFKC with white space collapsed: how texts are compared with what readers see.
+QString normalized(const QString& text);
+
+} // namespace quandor::testpages
