@@ -367,6 +367,7 @@ ReportRootInfo ReadReportRootInfo(const QString& fileName) {
                  QStringLiteral("das Wurzelelement <%1> ist kein Report").arg(name));
         ReportRootInfo info;
         bool badRef = false;
+        std::vector<std::pair<QString*, QByteArray>> legacy; // values that are not UTF-8
         const char* stop = fr3::scanAttributes(
             ne, end, [&](const char* an, const char* ae, const char* vb, const char* ve) {
                 const QByteArrayView attr(an, ae - an);
@@ -375,17 +376,21 @@ ReportRootInfo ReadReportRootInfo(const QString& fileName) {
                     target = &info.author;
                 else if (attr.compare("ReportOptions.Description.Text", Qt::CaseInsensitive) == 0)
                     target = &info.description;
-                if (target) {
-                    const bool utf8 = fr3::isValidUtf8(vb, ve);
-                    if (!fr3::decodeValue(vb, ve,
-                                          utf8 ? QByteArray()
-                                               : fr3::guessCodePage(QByteArray(vb, ve - vb)),
-                                          *target))
-                        badRef = true;
+                if (target && fr3::isValidUtf8(vb, ve)) {
+                    if (!fr3::decodeValue(vb, ve, QByteArray(), *target)) badRef = true;
+                } else if (target) {
+                    legacy.emplace_back(target, QByteArray(vb, ve - vb));
                 }
                 return !badRef;
             });
         if (stop && stop < end) {
+            // The code page as the full reader guesses it: from the whole file, whose fonts
+            // name the character set.
+            const QByteArray codePage =
+                legacy.empty() ? QByteArray() : fr3::guessCodePage(data + file.readAll());
+            for (auto& [target, raw] : legacy)
+                if (!fr3::decodeValue(raw.constData(), raw.constEnd(), codePage, *target))
+                    badRef = true;
             if (badRef)
                 fail(fileName, data, stop - begin, QStringLiteral("ungültiger Zeichenverweis"));
             return info;

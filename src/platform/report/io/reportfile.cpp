@@ -468,7 +468,10 @@ void TfrxReportFile::writeStream(const TfrxReport& r, TfrxXMLAttributes& attrs) 
                 e.value = value;
                 return;
             }
-        entries.push_back({name, value});
+        // before the end mark, when the stream has one
+        auto at = entries.end();
+        if (!entries.empty() && entries.back().name.isEmpty()) --at;
+        entries.insert(at, {name, value});
     };
     if (r.m_dataSetsInStream) put("Datasets", r.m_dataSetsForm, r.m_dataSets.items());
     if (r.m_variablesInStream ||

@@ -195,6 +195,10 @@ std::optional<std::vector<PropStreamEntry>> splitPropStream(const QByteArray& by
     const U end = p + bytes.size();
     while (p < end) {
         const unsigned char nameLen = *p;
+        if (nameLen == 0 && p + 1 == end) { // some writers end the stream with a 0
+            entries.push_back({});
+            break;
+        }
         if (nameLen == 0 || end - p < 1 + nameLen) return std::nullopt;
         PropStreamEntry e;
         e.name = QByteArray(reinterpret_cast<const char*>(p + 1), nameLen);
@@ -259,6 +263,10 @@ std::optional<PropList> readPropList(const QByteArray& value, const QByteArray& 
                     QString::fromLatin1(reinterpret_cast<const char*>(p + 1), nameLen);
                 p += 1 + nameLen;
                 if (p < end && *p == vaLString) list.longStrings = true;
+                if (p < end && *p == vaNil) { // no value: as if not written
+                    ++p;
+                    continue;
+                }
                 auto text = stringValue(p, end, codePage);
                 const qsizetype n = valueLength(p, end);
                 if (!text || n < 0) return std::nullopt;

@@ -16,7 +16,9 @@ struct PropStreamEntry {
     QByteArray value; // type byte plus payload, exactly as read
 };
 
-// Splits a stream; nullopt when it is not a well-formed property stream.
+// Splits a stream; nullopt when it is not a well-formed property stream. The 0 some writers
+// put after the last entry becomes a last entry with empty name and value, which joining
+// writes back as that single byte.
 std::optional<std::vector<PropStreamEntry>> splitPropStream(const QByteArray& bytes);
 QByteArray joinPropStream(const std::vector<PropStreamEntry>& entries);
 

@@ -26,7 +26,7 @@ class Parser {
         // report files carry memo expressions written like statements: "[SUM(x, Band, 1);]"
         while (accept(Tok::Semicolon)) {
         }
-        if (m_tok.kind != Tok::End) error(QStringLiteral("Unerwartetes %1").arg(describe(m_tok)));
+        if (m_tok.kind != Tok::End) unexpected();
         return e;
     }
 
@@ -55,6 +55,12 @@ class Parser {
         return QLatin1Char('\'') + t.text + QLatin1Char('\'');
     }
     [[noreturn]] void error(const QString& reason) const { error(reason, m_tok); }
+    // "Unerwartetes '2'", "Unerwartetes Textende", but "Unerwartete Zeichenkette"
+    [[noreturn]] void unexpected() const {
+        const bool feminine = m_tok.kind == Tok::String || m_tok.kind == Tok::DqString;
+        error((feminine ? QStringLiteral("Unerwartete %1") : QStringLiteral("Unerwartetes %1"))
+                  .arg(describe(m_tok)));
+    }
     [[noreturn]] void error(const QString& reason, const Token& at) const {
         throw EScriptSyntaxError(reason, at.line, at.column);
     }
@@ -800,7 +806,7 @@ std::shared_ptr<ProgramNode> Parser::program() {
         // the rest after "end." is not part of the program
         if (is(Tok::Dot)) return p; // not advanced: what follows may not even lex
     }
-    if (!is(Tok::End)) error(QStringLiteral("Unerwartetes %1").arg(describe(m_tok)));
+    if (!is(Tok::End)) unexpected();
     return p;
 }
 
@@ -818,7 +824,7 @@ ScriptDeclaration Parser::declaration() {
         d.resultType = typeName();
     }
     accept(Tok::Semicolon);
-    if (!is(Tok::End)) error(QStringLiteral("Unerwartetes %1").arg(describe(m_tok)));
+    if (!is(Tok::End)) unexpected();
     return d;
 }
 

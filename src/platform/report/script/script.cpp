@@ -174,11 +174,23 @@ QString FormatPercent(const QString& format, const std::vector<Variant>& args) {
     return out;
 }
 
+namespace {
+// "#9,2": a number with width and decimals
+const QRegularExpression& widthAndDecimals() {
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,3}),(\\d{1,2})$"));
+    return re;
+}
+} // namespace
+
 InlineFormat InlineFormat::parse(const QString& textAfterHash) {
     InlineFormat f;
     if (textAfterHash.isEmpty()) return f;
     const QChar kind = textAfterHash[0].toLower();
-    if (kind == u'n') {
+    if (const auto m = widthAndDecimals().match(textAfterHash); m.hasMatch()) {
+        f.kind = Kind::Numeric;
+        f.format =
+            QLatin1Char('%') + m.captured(1) + QLatin1Char('.') + m.captured(2) + QLatin1Char('f');
+    } else if (kind == u'n') {
         f.kind = Kind::Numeric;
         f.format = textAfterHash.mid(1);
     } else if (kind == u'd') {
@@ -255,7 +267,7 @@ MemoText MemoText::parse(const QString& text, QChar open, QChar close) {
         part.literal = literal;
         part.expressionText = inner;
         literal.clear();
-        // "expr #n%2,2f": a '#' after a blank or a closing mark starts the format
+        // "expr #n%2,2f", "expr #9,2": a '#' after a blank or a closing mark starts the format
         int hash = -1;
         for (int j = 0; j < inner.size(); ++j) {
             const QChar c = inner[j];
@@ -267,7 +279,8 @@ MemoText MemoText::parse(const QString& text, QChar open, QChar close) {
                 const QChar before = inner[j - 1];
                 const QChar kind = inner[j + 1].toLower();
                 if ((before.isSpace() || before == u'>' || before == u')' || before == u']') &&
-                    (kind == u'n' || kind == u'd' || kind == u'b')) {
+                    (kind == u'n' || kind == u'd' || kind == u'b' ||
+                     widthAndDecimals().match(inner.mid(j + 1).trimmed()).hasMatch())) {
                     hash = j;
                     break;
                 }

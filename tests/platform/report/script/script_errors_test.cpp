@@ -24,6 +24,7 @@ TEST(ScriptErrorsTest, SyntaxErrorsNameLineAndColumn) {
         {u"(1 + 2", false, 1, 7, u"')' erwartet"},
         {u"'abc", false, 1, 1, u"Zeichenkette ohne Ende"},
         {u"1 2", false, 1, 3, u"Unerwartetes"},
+        {u"1 'a'", false, 1, 3, u"Unerwartete Zeichenkette"},
         {u"<ds.\"F\"", false, 1, 1, u"'>'"},
         {u"Copy('a', 1", false, 1, 12, u"')' erwartet"},
         {u"a ? b", false, 1, 3, u"Unerwartetes Zeichen"},

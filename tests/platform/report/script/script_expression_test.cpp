@@ -212,6 +212,9 @@ TEST_F(ScriptExpressionTest, MemoTextsWithInlineFormats) {
         {u"[<ds.\"Betrag\"> #n%2.2n]", u"1.234,50"},
         {u"[<ds.\"Betrag\"> #n,0.0]", u"1.234,5"},
         {u"[1 = 1 #bNein,Ja]", u"Ja"},
+        {u"[<ds.\"Betrag\"> #9,2]", u"  1234,50"}, // width and decimals
+        {u"[(<ds.\"Betrag\"> * 2)#12,3]|", u"    2469,000|"},
+        {u"['a' + #9 + 'b']", u"a\tb"}, // a char code stays one
         {u"[<ds.\"Leer\">]|[<ds.\"Leer\"> #n%2.2f]|", u"||"},
         {u"Kunde: [frxDBDataset1.\"client\"]\r\n[IIF(X > 1, '[x]', '')]",
          u"Kunde: Müller GmbH\r\n[x]"},
