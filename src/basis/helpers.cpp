@@ -5,6 +5,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/ui/messagebox.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -300,6 +301,17 @@ QString TextAfter(const QString& text, QChar ch) {
 QString TextBefore(const QString& text, QChar ch) {
     const qsizetype p = text.indexOf(ch);
     return p < 0 ? text : text.left(p);
+}
+
+QString FileInFolder(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    const QString exact = dir.filePath(name);
+    if (QFileInfo::exists(exact)) return exact;
+    const QStringList entries =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
+    return exact;
 }
 
 QString JoinPath(const QString& path, const QString& name) {

@@ -38,6 +38,11 @@ QString TextBefore(const QString& text, QChar ch);
 // for its folder.
 QString JoinPath(const QString& path, const QString& name);
 
+// The file Name in Folder whatever its case (hosts write "VELMARIX.INI"): the exact name when
+// it exists, else the first entry in name order that matches without regard to case; the
+// exact path when there is none.
+QString FileInFolder(const QString& folder, const QString& name);
+
 // Element Index of a variant array (the empty text past its end), or Values itself when it
 // is no array. Null reads as the empty text. EVariantError for a negative index.
 Variant ArrayItem(const Variant& values, int index);

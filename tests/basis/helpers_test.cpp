@@ -191,6 +191,27 @@ TEST(TextItemBeforeAfter, Examples) {
     EXPECT_EQ(TextAfter(QStringLiteral("a=b=c"), u'='), QStringLiteral("b=c"));
 }
 
+TEST(FileInFolder, ExactNameFirstElseTheFirstMatchInNameOrder) {
+    QTemporaryDir dir;
+    const auto make = [&](const char* name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    const QString folder = dir.path() + u'/';
+    EXPECT_EQ(FileInFolder(folder, QStringLiteral("Velmarix.ini")),
+              dir.filePath(QStringLiteral("Velmarix.ini"))); // none: the exact path
+    make("velmarix.INI");
+    make("VELMARIX.INI");
+    EXPECT_EQ(FileInFolder(folder, QStringLiteral("Velmarix.ini")),
+              dir.filePath(QStringLiteral("VELMARIX.INI"))); // "V" sorts before "v"
+    make("Velmarix.ini");
+    EXPECT_EQ(FileInFolder(dir.path(), QStringLiteral("Velmarix.ini")),
+              dir.filePath(QStringLiteral("Velmarix.ini")));
+    QDir().mkpath(dir.filePath(QStringLiteral("sub/REPORT.ini")));
+    EXPECT_EQ(FileInFolder(dir.filePath(QStringLiteral("sub")), QStringLiteral("Report.INI")),
+              dir.filePath(QStringLiteral("sub/Report.INI"))); // a folder is no match
+}
+
 TEST(JoinPath, FoldersFilesAndMissingPaths) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
