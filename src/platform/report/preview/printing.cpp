@@ -1,5 +1,7 @@
 #include "printing.h"
 
+#include "platform/report/render/pagepainter.h"
+
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -68,6 +70,19 @@ void configure(QPrinter& printer, const QString& name, const PrintSettings& sett
 }
 
 } // namespace
+
+PrintDocument printDocumentOf(const pages::PreparedReport& report) {
+    PrintDocument doc;
+    doc.title = report.info().title;
+    doc.pageCount = report.pageCount();
+    doc.pageLayout = [&report](int i) { return render::pageLayout(*report.page(i)); };
+    doc.paintPage = [&report](QPainter& painter, int i) {
+        render::PaintOptions options;
+        options.paperBackground = false;
+        render::paintPage(painter, *report.page(i), options);
+    };
+    return doc;
+}
 
 PrinterChoice choosePrinter(const QString& setting, bool strict) {
     PrinterChoice choice;

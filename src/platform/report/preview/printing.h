@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/report/pages/preparedreport.h"
+
 #include <QPageLayout>
 #include <QString>
 #include <functional>
@@ -55,5 +57,13 @@ PrintResult printDocument(const PrintDocument& doc, const PrintSettings& setting
 // settings, then prints; a cancelled dialog returns ok = false with an empty error.
 PrintResult printDocumentWithDialog(const PrintDocument& doc, const PrintSettings& settings,
                                     QWidget* parent);
+
+// A prepared report as a print document: its pages with their own paper.
+PrintDocument printDocumentOf(const pages::PreparedReport& report);
+
+// Prints a prepared report without a dialog: the call for report runs and print jobs.
+inline PrintResult printReport(const pages::PreparedReport& report, const PrintSettings& settings) {
+    return printDocument(printDocumentOf(report), settings);
+}
 
 } // namespace quandor::preview

@@ -1,0 +1,26 @@
+#include "finder.h"
+
+#include "platform/report/render/pagepainter.h"
+
+namespace quandor::preview {
+
+std::vector<Hit> findText(const pages::PreparedReport& report, const QString& needle,
+                          Qt::CaseSensitivity cs) {
+    std::vector<Hit> hits;
+    if (needle.isEmpty()) return hits;
+    for (int p = 0; p < report.pageCount(); ++p) {
+        const auto page = report.page(p);
+        for (const pages::Item& item : page->items) {
+            const auto* text = std::get_if<pages::Text>(&item);
+            if (!text) continue;
+            const QStringList lines = render::visibleLines(*text);
+            for (int l = 0; l < lines.size(); ++l)
+                for (qsizetype at = lines[l].indexOf(needle, 0, cs); at >= 0;
+                     at = lines[l].indexOf(needle, at + needle.size(), cs))
+                    hits.push_back({p, render::textRange(*text, l, int(at), int(needle.size()))});
+        }
+    }
+    return hits;
+}
+
+} // namespace quandor::preview

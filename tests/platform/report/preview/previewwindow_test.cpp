@@ -1,0 +1,346 @@
+// The preview window on the offscreen platform: every button, find, outline, zoom, keys,
+// save and reload, preparation page by page with cancel.
+#include "../export/testpages.h"
+#include "platform/report/export/formats.h"
+#include "platform/report/preview/previewwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace quandor;
+using namespace quandor::preview;
+using namespace quandor::testpages;
+
+namespace {
+
+// A window whose questions are answered by the test and whose messages are collected.
+struct Fixture {
+    pages::PreparedReport report;
+    std::unique_ptr<PreviewWindow> window;
+    QStringList errors;
+    QString nextFile;
+    QStringList launched;
+
+    explicit Fixture(pages::PreparedReport r, PreviewOptions options = {}) : report(std::move(r)) {
+        window = std::make_unique<PreviewWindow>(report, std::move(options));
+        PreviewHooks hooks;
+        hooks.fileName = [this](bool, const QString&, const QString&, const QString&) {
+            return nextFile;
+        };
+        hooks.error = [this](const QString& m) { errors << m; };
+        hooks.launch = [this](const QString& program, const QStringList& args) {
+            launched << program << args;
+            return true;
+        };
+        window->setHooks(hooks);
+        window->resize(900, 700);
+        window->show();
+        QApplication::processEvents();
+    }
+    void trigger(const char* name) {
+        QAction* a = window->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_TRUE(a) << name;
+        a->trigger();
+        QApplication::processEvents();
+    }
+    int page() const { return window->pageView()->currentPage(); }
+};
+
+QStringList pdfText(const pages::PreparedReport& report, const QString& path) {
+    exporting::Format const* pdf = exporting::findFormat(QStringLiteral("pdf"));
+    pdf->run(report, path, {});
+    return QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}))
+        .split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST(PreviewWindow, CaptionsAreGermanAndEditIsHiddenWithoutDesigner) {
+    Fixture f(sampleReport());
+    const std::pair<const char*, const char*> captions[] = {
+        {"print", "Drucken"},
+        {"open", "Öffnen"},
+        {"save", "Speichern"},
+        {"export", "Exportieren"},
+        {"zoomPage", "Ganze Seite"},
+        {"zoomWidth", "Seitenbreite"},
+        {"zoom100", "100 %"},
+        {"find", "Suchen"},
+        {"outline", "Gliederung"},
+        {"tools", "Extras"},
+        {"first", "|<"},
+        {"last", ">|"},
+        {"close", "Schließen"},
+    };
+    for (const auto& [name, caption] : captions) {
+        QAction* a = f.window->action(QString::fromLatin1(name));
+        ASSERT_TRUE(a) << name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(caption));
+        EXPECT_FALSE(a->toolTip().isEmpty()) << name;
+    }
+    EXPECT_FALSE(f.window->action(QStringLiteral("edit"))->isVisible());
+    EXPECT_FALSE(f.window->action(QStringLiteral("pageSetup"))->isVisible());
+    EXPECT_EQ(f.window->findChild<QAction*>(QStringLiteral("export_pdf"))->text(),
+              QStringLiteral("PDF-Datei..."));
+
+    bool edited = false;
+    PreviewOptions options;
+    options.edit = [&] { edited = true; };
+    options.maximized = true;
+    Fixture g(sampleReport(), options);
+    EXPECT_TRUE(g.window->action(QStringLiteral("edit"))->isVisible());
+    g.trigger("edit");
+    EXPECT_TRUE(edited);
+    EXPECT_TRUE(g.window->windowState() & Qt::WindowMaximized);
+}
+
+TEST(PreviewWindow, NavigatorButtonsKeysAndPageBox) {
+    Fixture f(listReport(400)); // 10 pages
+    EXPECT_EQ(f.page(), 0);
+    EXPECT_EQ(f.window->pageBox()->suffix(), QStringLiteral(" / 10"));
+    f.trigger("next");
+    EXPECT_EQ(f.page(), 1);
+    EXPECT_EQ(f.window->pageBox()->value(), 2);
+    f.trigger("last");
+    EXPECT_EQ(f.page(), 9);
+    f.trigger("prior");
+    EXPECT_EQ(f.page(), 8);
+    f.trigger("first");
+    EXPECT_EQ(f.page(), 0);
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_PageDown, 1}, {Qt::Key_PageDown, 2},
+                                            {Qt::Key_End, 9},      {Qt::Key_PageUp, 8},
+                                            {Qt::Key_Home, 0},     {Qt::Key_PageUp, 0}};
+    for (const auto& [key, expected] : keys) {
+        QTest::keyClick(f.window.get(), key);
+        EXPECT_EQ(f.page(), expected) << key;
+    }
+    f.window->pageBox()->setValue(5);
+    EXPECT_EQ(f.page(), 4);
+    // A click on a thumbnail goes to its page.
+    f.window->thumbnails()->setCurrentRow(6);
+    EXPECT_EQ(f.page(), 6);
+    EXPECT_FALSE(f.window->thumbnails()->item(0)->icon().isNull() &&
+                 f.window->thumbnails()->item(6)->icon().isNull());
+}
+
+TEST(PreviewWindow, ZoomButtonsBoxAndWheel) {
+    Fixture f(sampleReport());
+    PageView* view = f.window->pageView();
+    EXPECT_DOUBLE_EQ(view->zoom(), 1.0);
+    f.trigger("zoomWidth");
+    const double width = view->zoom();
+    EXPECT_NEAR((pages::mmToUnits(210) + 24) * width, view->viewport()->width(), 2.0);
+    f.trigger("zoomPage");
+    EXPECT_LT(view->zoom(), width); // the whole A4 page is higher than wide
+    EXPECT_LE((pages::mmToUnits(297) + 24) * view->zoom(), view->viewport()->height() + 1.0);
+    f.trigger("zoom100");
+    EXPECT_DOUBLE_EQ(view->zoom(), 1.0);
+    f.window->zoomBox()->setEditText(QStringLiteral("150 %"));
+    Q_EMIT f.window->zoomBox()->lineEdit()->editingFinished();
+    EXPECT_DOUBLE_EQ(view->zoom(), 1.5);
+    EXPECT_EQ(f.window->zoomBox()->currentText(), QStringLiteral("150 %"));
+    f.window->zoomBox()->setEditText(QStringLiteral("abc"));
+    Q_EMIT f.window->zoomBox()->lineEdit()->editingFinished();
+    EXPECT_DOUBLE_EQ(view->zoom(), 1.5);
+    QWheelEvent wheel(QPointF(100, 100), view->mapToGlobal(QPointF(100, 100)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_NEAR(view->zoom(), 1.65, 1e-9);
+}
+
+TEST(PreviewWindow, FindHitsNextPreviousAndNone) {
+    Fixture f(listReport(120)); // 3 pages
+    f.trigger("find");
+    f.window->findEdit()->setText(QStringLiteral("kundenliste seite"));
+    f.window->findNext();
+    EXPECT_EQ(f.window->hitCount(), 3);
+    EXPECT_EQ(f.window->currentHit(), 0);
+    f.window->findNext();
+    EXPECT_EQ(f.window->currentHit(), 1);
+    EXPECT_EQ(f.page(), 1);
+    f.window->findNext();
+    f.window->findNext(); // wraps round
+    EXPECT_EQ(f.window->currentHit(), 0);
+    f.window->findPrevious();
+    EXPECT_EQ(f.window->currentHit(), 2);
+    EXPECT_EQ(f.page(), 2);
+    EXPECT_EQ(f.window->statusLabel()->text(), QStringLiteral("Treffer 3 von 3"));
+
+    f.window->findEdit()->setText(QStringLiteral("Kunde 7"));
+    f.window->findNext();
+    EXPECT_EQ(f.window->hitCount(), 1 + 10); // Kunde 7 and Kunde 70..79 of 0..119
+    f.window->findEdit()->setText(QStringLiteral("Gibtsnicht"));
+    f.window->findNext();
+    EXPECT_EQ(f.window->hitCount(), 0);
+    EXPECT_EQ(f.window->statusLabel()->text(),
+              QStringLiteral("\"Gibtsnicht\" wurde nicht gefunden."));
+}
+
+TEST(PreviewWindow, OutlineClickGoesToItsPage) {
+    Fixture f(sampleReport());
+    QTreeWidget* tree = f.window->outlineTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("Barcodes"));
+    Q_EMIT tree->itemClicked(tree->topLevelItem(1), 0);
+    EXPECT_EQ(f.page(), 1);
+    Q_EMIT tree->itemClicked(tree->topLevelItem(0), 0);
+    EXPECT_EQ(f.page(), 0);
+    f.trigger("outline"); // hides the side panel
+    EXPECT_FALSE(tree->isVisible());
+}
+
+TEST(PreviewWindow, SaveAndReloadGiveTheSamePdfText) {
+    if (!haveTool(QStringLiteral("pdftotext"))) GTEST_SKIP() << "pdftotext missing";
+    QTemporaryDir dir;
+    Fixture f(sampleReport());
+    const QStringList before = pdfText(f.report, dir.filePath(QStringLiteral("vorher.pdf")));
+    f.nextFile = dir.filePath(QStringLiteral("bericht.qdp"));
+    f.trigger("save");
+    ASSERT_TRUE(f.errors.isEmpty()) << f.errors.join(QLatin1Char('\n')).toStdString();
+    f.report.clear();
+    f.trigger("open");
+    ASSERT_TRUE(f.errors.isEmpty()) << f.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(f.report.pageCount(), 2);
+    EXPECT_EQ(f.window->thumbnails()->count(), 2);
+    EXPECT_EQ(pdfText(f.report, dir.filePath(QStringLiteral("nachher.pdf"))), before);
+
+    // Bad files: a clear message, the shown report stays.
+    const QString truncated = dir.filePath(QStringLiteral("kurz.qdp"));
+    const QString foreign = dir.filePath(QStringLiteral("fremd.qdp"));
+    QFile whole(f.nextFile);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    for (const auto& [path, content] : {std::pair{truncated, bytes.left(bytes.size() / 2)},
+                                        std::pair{foreign, QByteArray("%PDF-1.4 kein Bericht")}}) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        out.close();
+        f.nextFile = path;
+        f.trigger("open");
+        ASSERT_EQ(f.errors.size(), 1);
+        EXPECT_TRUE(f.errors.takeFirst().contains(QFileInfo(path).fileName()));
+        EXPECT_EQ(f.report.pageCount(), 2);
+    }
+    // Saving under a regular file as folder: a message, nothing written.
+    f.nextFile = truncated + QStringLiteral("/x.qdp");
+    f.trigger("save");
+    EXPECT_EQ(f.errors.size(), 1);
+    f.nextFile = dir.filePath(QStringLiteral("export.pdf"));
+    f.trigger("export_pdf");
+    EXPECT_TRUE(QFile::exists(f.nextFile));
+}
+
+TEST(PreviewWindow, ToolsCopyMailAndFullScreen) {
+    Fixture f(sampleReport());
+    QApplication::clipboard()->clear();
+    f.trigger("copyPage");
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(1241, 1754)); // A4 at 150 dpi, rounded up
+    f.trigger("mailPdf");
+    ASSERT_EQ(f.launched.size(), 5);
+    EXPECT_EQ(f.launched.mid(0, 3),
+              (QStringList{QStringLiteral("xdg-email"), QStringLiteral("--subject"),
+                           QStringLiteral("Rechnung 4711")}));
+    EXPECT_EQ(f.launched[3], QStringLiteral("--attach"));
+    QFile pdf(f.launched[4]);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    pdf.remove();
+    f.trigger("fullScreen");
+    EXPECT_TRUE(f.window->windowState() & Qt::WindowFullScreen);
+    f.trigger("fullScreen");
+    EXPECT_FALSE(f.window->windowState() & Qt::WindowFullScreen);
+}
+
+TEST(PreviewWindow, PageSetupPreparesAgain) {
+    std::optional<PageSetup> asked;
+    pages::PreparedReport* shown = nullptr;
+    PreviewOptions options;
+    options.pageSetup = [&](const PageSetup& s) -> PageSource {
+        asked = s;
+        *shown = listReport(10);
+        pages::Page p = *shown->page(0);
+        p.paperWidth = s.paperWidth;
+        p.paperHeight = s.paperHeight;
+        p.orientation = s.orientation;
+        shown->replacePage(0, p);
+        return {};
+    };
+    Fixture f(sampleReport(), options);
+    shown = &f.report;
+    ASSERT_TRUE(f.window->action(QStringLiteral("pageSetup"))->isVisible());
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<PageSetupDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->landscapeButton()->setChecked(true);
+        dialog->marginBox(0)->setValue(25);
+        dialog->accept();
+    });
+    f.trigger("pageSetup");
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(asked->orientation, pages::Orientation::Landscape);
+    EXPECT_DOUBLE_EQ(asked->paperWidth, 297);
+    EXPECT_DOUBLE_EQ(asked->paperHeight, 210);
+    EXPECT_DOUBLE_EQ(asked->margins.left(), 25);
+    EXPECT_EQ(f.window->thumbnails()->count(), 1);
+    EXPECT_EQ(f.report.page(0)->orientation, pages::Orientation::Landscape);
+}
+
+TEST(PreviewWindow, OpensWhilePreparingAndCancelStops) {
+    pages::PreparedReport* target = nullptr;
+    int made = 0;
+    const pages::PreparedReport source = listReport(40 * 1000); // 1000 pages
+    PreviewOptions options;
+    options.source = [&] {
+        target->addPage(*source.page(made++));
+        return made < source.pageCount();
+    };
+    pages::PreparedReport report;
+    target = &report;
+    PreviewWindow window(report, options);
+    window.show();
+    EXPECT_TRUE(window.preparing());
+    EXPECT_TRUE(window.cancelButton()->isVisibleTo(&window));
+    while (made < 5)
+        QApplication::processEvents();
+    EXPECT_EQ(window.pageView()->currentPage(), 0);
+    EXPECT_GE(window.thumbnails()->count(), 5);
+    EXPECT_TRUE(window.statusLabel()->text().startsWith(QStringLiteral("Seiten aufbereitet: ")));
+    QTest::mouseClick(window.cancelButton(), Qt::LeftButton);
+    const int stoppedAt = made;
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(window.preparing());
+    EXPECT_EQ(made, stoppedAt);
+    EXPECT_LT(made, 1000);
+    EXPECT_EQ(report.pageCount(), made);
+    EXPECT_TRUE(window.statusLabel()->text().contains(QStringLiteral("abgebrochen")));
+}
+
+TEST(PreviewWindow, PrintButtonPrintsWithoutDialogWhenAsked) {
+    PreviewOptions options;
+    options.printDialog = false;
+    options.print.printer = QStringLiteral("Gibtsnicht");
+    Fixture f(sampleReport(), options);
+    f.trigger("print");
+    // No scheduler in this test: either no printer at all, or the default with a warning.
+    ASSERT_EQ(f.errors.size(), 1);
+    EXPECT_TRUE(f.errors[0].contains(QStringLiteral("Drucker"))) << f.errors[0].toStdString();
+}
