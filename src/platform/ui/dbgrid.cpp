@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 namespace quandor {
 
@@ -126,25 +128,42 @@ class TDBGridEh::Model : public QAbstractTableModel {
     TDBGridEh& m_grid;
 };
 
-// Column titles with a sort marker per column; the header's own single sort indicator
-// cannot show markers on several columns at once.
+// Column titles with the grid's own sort marker, drawn beside the title text, never over it.
 class TDBGridEh::Header : public QHeaderView {
   public:
+    static constexpr int MarkerRoom = 14; // marker and its gap at the right of a title
+
     explicit Header(TDBGridEh& grid) : QHeaderView(Qt::Horizontal, &grid), m_grid(grid) {
         setSectionsClickable(true);
         setHighlightSections(false);
     }
 
+    // Where the title text goes: the section less the marker's room when it shows one.
+    QRect TextRect(const QRect& section, int logicalIndex) const {
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+        QRect r = section.adjusted(margin, 0, -margin, 0);
+        if (markerOf(logicalIndex) != TSortMarker::None) r.setRight(r.right() - MarkerRoom);
+        return r;
+    }
+
   protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        initStyleOptionForIndex(&opt, logicalIndex);
+        opt.rect = rect;
         painter->save();
-        QHeaderView::paintSection(painter, rect, logicalIndex);
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+        QStyleOptionHeader label = opt;
+        label.rect = TextRect(rect, logicalIndex);
+        label.text = fontMetrics().elidedText(opt.text, Qt::ElideRight, label.rect.width());
+        label.sortIndicator = QStyleOptionHeader::None;
+        style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
         painter->restore();
-        if (logicalIndex < 0 || logicalIndex >= m_grid.ColumnCount()) return;
-        const TSortMarker marker = m_grid.Columns(logicalIndex).SortMarker;
+        const TSortMarker marker = markerOf(logicalIndex);
         if (marker == TSortMarker::None) return;
         const int h = 4;
-        const int cx = rect.right() - 8;
+        const int cx = rect.right() - MarkerRoom / 2;
         const int cy = rect.center().y();
         QPolygon tri;
         if (marker == TSortMarker::Up)
@@ -162,6 +181,11 @@ class TDBGridEh::Header : public QHeaderView {
     }
 
   private:
+    TSortMarker markerOf(int logicalIndex) const {
+        return logicalIndex >= 0 && logicalIndex < m_grid.ColumnCount()
+                   ? m_grid.Columns(logicalIndex).SortMarker
+                   : TSortMarker::None;
+    }
     TDBGridEh& m_grid;
 };
 
@@ -228,8 +252,13 @@ void TDBGridEh::ColumnsChanged() {
 }
 
 void TDBGridEh::SetSortMarker(int column, TSortMarker marker) {
-    Columns(column).SortMarker = marker;
+    for (int i = 0; i < ColumnCount(); ++i) // one sort order, one marker
+        Columns(i).SortMarker = i == column ? marker : TSortMarker::None;
     m_header->viewport()->update();
+}
+
+QRect TDBGridEh::TitleTextRect(int column) const {
+    return m_header->TextRect(TitleRect(column), column);
 }
 
 int TDBGridEh::RowCount() const {

@@ -56,6 +56,8 @@ class TDBGridEh : public QTableView {
     const TColumnEh& Columns(int index) const { return m_columns.at(static_cast<size_t>(index)); }
     // Applies changed column properties (titles, widths, markers, formats).
     void ColumnsChanged();
+    // Shows the marker on one column and clears it on all others: a grid sorts by one column.
+    // Column -1 clears every marker.
     void SetSortMarker(int column, TSortMarker marker);
 
     // What the grid shows.
@@ -64,6 +66,7 @@ class TDBGridEh : public QTableView {
     QString CellText(int row, int column) const;
     QRect CellRect(int row, int column) const; // in viewport coordinates
     QRect TitleRect(int column) const;         // in header coordinates
+    QRect TitleTextRect(int column) const;     // where the title text goes, beside the marker
     TGridCoord MouseCoord(const QPoint& gridPos) const;
 
     std::function<void(TDBGridEh& grid, int column)> OnTitleClick;

@@ -121,17 +121,34 @@ TEST_F(GridFixture, TitleClickDoubleClickAndMarkers) {
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(2, 0).center());
     EXPECT_EQ(doubles, 1);
 
-    // Markers are per column and drawn in the title.
+    // A grid sorts by one column: one marker, drawn in that title.
     const QImage plain = grid.horizontalHeader()->grab().toImage();
     grid.SetSortMarker(1, TSortMarker::Down);
     const QImage down = grid.horizontalHeader()->grab().toImage();
-    grid.SetSortMarker(1, TSortMarker::Up);
-    grid.SetSortMarker(0, TSortMarker::Down);
-    const QImage both = grid.horizontalHeader()->grab().toImage();
     EXPECT_NE(plain, down);
-    EXPECT_NE(down, both);
+    grid.SetSortMarker(0, TSortMarker::Down);
     EXPECT_EQ(grid.Columns(0).SortMarker, TSortMarker::Down);
-    EXPECT_EQ(grid.Columns(1).SortMarker, TSortMarker::Up);
+    EXPECT_EQ(grid.Columns(1).SortMarker, TSortMarker::None);
+
+    // The marker stands beside the title text, never over it: up and down differ only right
+    // of the text's room, which the marker narrows.
+    const QRect whole = grid.TitleRect(1);
+    const int textRight = grid.TitleTextRect(1).right();
+    EXPECT_GE(textRight, whole.right() - 12); // no marker: nearly the whole title
+    grid.SetSortMarker(1, TSortMarker::Down);
+    const QImage shownDown = grid.horizontalHeader()->grab().toImage();
+    EXPECT_LE(grid.TitleTextRect(1).right(), whole.right() - 12);
+    grid.SetSortMarker(1, TSortMarker::Up);
+    const QImage shownUp = grid.horizontalHeader()->grab().toImage();
+    int differing = 0;
+    for (int y = 0; y < shownUp.height(); ++y)
+        for (int x = 0; x < shownUp.width(); ++x)
+            if (shownUp.pixel(x, y) != shownDown.pixel(x, y)) {
+                ++differing;
+                EXPECT_GT(x, grid.TitleTextRect(1).right()) << x << "," << y;
+                EXPECT_LE(x, whole.right()) << x << "," << y;
+            }
+    EXPECT_GT(differing, 0);
 }
 
 TEST_F(GridFixture, MouseCoordCountsIndicatorAndTitleRow) {
