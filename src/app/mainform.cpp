@@ -1,6 +1,8 @@
 #include "app/mainform.h"
 
+#include "app/commandlist.h"
 #include "app/databaseerror.h"
+#include "app/errorfile.h"
 #include "app/programinfo.h"
 #include "basis/controls.h"
 #include "basis/helpers.h"
@@ -229,8 +231,7 @@ TMainform::TMainform(const QStringList& params, const QString& exeFileName, QWid
     DS_Files.SetDataSet(&TA_Files);
 
     TA_Errors.Name = QStringLiteral("TA_Errors");
-    TA_Errors.FieldDefs().Add(QStringLiteral("Kopf"), ftString, 50);
-    TA_Errors.FieldDefs().Add(QStringLiteral("Text"), ftMemo);
+    DefineErrorTable(TA_Errors);
 
     TA_Tablefields.Name = QStringLiteral("TA_Tablefields");
     TA_Tablefields.FieldDefs().Add(QStringLiteral("Feldname"), ftString, 50);
@@ -310,8 +311,7 @@ void TMainform::buildActions() {
          {Neu, SelectReportDir, Datenpfad, Reportdesigner, Preview, Drucken, acBeenden})
         addAction(a); // shortcuts work in both button bars and without the menu
 
-    connect(Neu, &QAction::triggered, this,
-            [this] { RefuseNotAvailable(QStringLiteral("Neuer Report")); });
+    connect(Neu, &QAction::triggered, this, [this] { guarded([this] { NeuExecute(); }); });
     connect(SelectReportDir, &QAction::triggered, this,
             [this] { guarded([this] { Neu1Click(); }); });
     connect(Reportverzeichnis1, &QAction::triggered, this,
@@ -320,14 +320,10 @@ void TMainform::buildActions() {
             [this] { guarded([this] { BT_RefreshClick(); }); });
     connect(Datenpfad, &QAction::triggered, this, [this] { SB_OpenDBClick(); });
     connect(ABSDatenbank1, &QAction::triggered, this, [this] { ABSDatenbank1Click(); });
-    connect(Reportdesigner, &QAction::triggered, this, [this] {
-        if (TA_Files.Active() && !TA_Files.IsEmpty())
-            RefuseNotAvailable(QStringLiteral("Reportdesigner"));
-    });
-    connect(Preview, &QAction::triggered, this,
-            [this] { RefuseNotAvailable(QStringLiteral("Vorschau")); });
-    connect(Drucken, &QAction::triggered, this,
-            [this] { RefuseNotAvailable(QStringLiteral("Drucken")); });
+    connect(Reportdesigner, &QAction::triggered, this,
+            [this] { guarded([this] { ReportdesignerExecute(); }); });
+    connect(Preview, &QAction::triggered, this, [this] { guarded([this] { PreviewExecute(); }); });
+    connect(Drucken, &QAction::triggered, this, [this] { guarded([this] { DruckenExecute(); }); });
     connect(acBeenden, &QAction::triggered, this, [this] { close(); });
     connect(Versionsinfo1, &QAction::triggered, this, [this] { ShowVersionInfo(); });
 }
@@ -599,17 +595,24 @@ void TMainform::FormShow() {
             try {
                 FCommandList.LoadFromFile(p);
             } catch (const Exception& e) {
-                EndNotAvailable(m_runMode, e.message());
+                TA_Errors.Close();
+                TA_Errors.Open();
+                AddError(kNoSectionHeading, e.message());
+                WriteErrorFile();
+                m_exitCode = ErrorsWrittenExitCode;
+                closeLater();
                 return;
             }
-            EndNotAvailable(m_runMode);
+            if (!RunCommandList() && !m_interrupted) m_exitCode = ErrorsWrittenExitCode;
+            closeLater();
             return;
         } else if (p.compare(QStringLiteral("CLIPBOARD"), Qt::CaseInsensitive) == 0) {
             TakeClipboardText();
             if (FCommandList.Values(QStringLiteral("ReportName"))
                     .compare(QStringLiteral("*.fr3"), Qt::CaseInsensitive) != 0) {
                 m_runMode = TRunMode::Batch;
-                EndNotAvailable(m_runMode);
+                if (!RunCommandList() && !m_interrupted) m_exitCode = ErrorsWrittenExitCode;
+                closeLater();
                 return;
             }
             m_runMode = TRunMode::ClipboardOpen;
@@ -698,55 +701,12 @@ void TMainform::customEvent(QEvent* event) {
 
 // ---------------------------------------------------------------- modes not built yet
 
-void TMainform::RefuseNotAvailable(const QString& what) {
-    showPlainMessage(
-        QStringLiteral("%1: Diese Funktion ist in dieser Version noch nicht verfügbar.").arg(what),
-        QStringLiteral("*O"));
-}
-
-void TMainform::EndNotAvailable(TRunMode mode, const QString& detail) {
+void TMainform::EndNotAvailable(TRunMode mode) {
     m_exitCode = NotAvailableExitCode;
-    if (mode == TRunMode::OneShotPreview) {
+    if (mode == TRunMode::OneShotPreview)
         std::fprintf(
             stderr,
             "quandor: Die Vorschau einer .FRP-Datei ist in dieser Version noch nicht verfügbar.\n");
-    } else {
-        const QString message =
-            detail.isEmpty()
-                ? QStringLiteral(
-                      "Das Ausführen von Befehlslisten ist in dieser Version noch nicht verfügbar.")
-                : detail;
-        // One block per section, headed as a run would head it, so the host sees each
-        // section fail.
-        TA_Errors.Close();
-        TA_Errors.Open();
-        const auto heading = [](const QString& first) {
-            return first.startsWith(u'[') ? first : QStringLiteral("_XXX_");
-        };
-        QStringList headings;
-        QString first;
-        bool open = false;
-        for (const QString& line : FCommandList.lines()) {
-            if (line.trimmed().startsWith(u'[')) {
-                if (open) headings << heading(first);
-                first = line;
-                open = true;
-            } else if (!open) {
-                first = line;
-                open = true;
-            }
-        }
-        if (open) headings << heading(first);
-        if (headings.isEmpty()) headings << QStringLiteral("_XXX_");
-        for (const QString& h : headings)
-            AddError(h, message);
-        std::fprintf(stderr, "quandor: %s\n", qPrintable(message));
-        try {
-            WriteErrorFile();
-        } catch (const Exception& e) {
-            std::fprintf(stderr, "quandor: %s\n", qPrintable(e.message()));
-        }
-    }
     closeLater();
 }
 
@@ -755,13 +715,10 @@ void TMainform::Interrupt(int signal) {
     m_interrupted = true;
     m_exitCode = 128 + signal;
     if (m_commandRunActive) {
-        AddError(FSectionName.isEmpty() ? QStringLiteral("_XXX_") : FSectionName,
+        AddError(FSectionName.isEmpty() ? kNoSectionHeading : FSectionName,
                  QStringLiteral("Abgebrochen"));
-        try {
-            WriteErrorFile();
-        } catch (const Exception& e) {
-            std::fprintf(stderr, "quandor: %s\n", qPrintable(e.message()));
-        }
+        WriteErrorFile();
+        CommandRunner.Stop(); // the run in progress ends without writing again
     }
     QCoreApplication::exit(m_exitCode);
 }
@@ -772,40 +729,15 @@ void TMainform::SetRunningSection(const QString& heading) {
 }
 
 void TMainform::AddError(const QString& heading, const QString& message) {
-    if (!TA_Errors.Active()) TA_Errors.Open();
-    if (TA_Errors.Locate(QStringLiteral("Kopf"), Variant(heading), 0)) {
-        TA_Errors.Edit();
-    } else {
-        TA_Errors.Append();
-        TA_Errors.FieldByName(QStringLiteral("Kopf")).SetAsString(heading.left(50));
-    }
-    TField& text = TA_Errors.FieldByName(QStringLiteral("Text"));
-    QString t = text.AsString();
-    if (!t.isEmpty()) t += QStringLiteral("\r\n");
-    text.SetAsString(t + message);
-    TA_Errors.Post();
+    quandor::AddError(TA_Errors, heading, message);
 }
 
 QString TMainform::ErrorFileName() const {
-    const QString name = FCommandList.Values(QStringLiteral("ErrorFilename")).trimmed();
-    return name.isEmpty() ? FExePath + QStringLiteral("QUANDOR.ER3") : name;
+    return ErrorFileNameOf(FCommandList, FExePath);
 }
 
 void TMainform::WriteErrorFile() {
-    QString text;
-    if (TA_Errors.Active()) {
-        TA_Errors.First();
-        while (!TA_Errors.Eof()) {
-            text +=
-                QStringLiteral("\r\n") + TA_Errors.FieldByName(QStringLiteral("Kopf")).AsString() +
-                QStringLiteral("\r\n") + TA_Errors.FieldByName(QStringLiteral("Text")).AsString() +
-                QStringLiteral("\r\n");
-            TA_Errors.Next();
-        }
-    }
-    TStringList lines;
-    lines.SetText(text);
-    lines.SaveToFile(ErrorFileName(), TextEncoding::Windows1252);
+    quandor::WriteErrorFile(TA_Errors, ErrorFileName(), FExePath);
     FSection.Clear();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/opendialog.h"
+#include "app/printjobs.h"
+#include "app/reportrun.h"
 #include "basis/controls.h"
 #include "platform/absdb/absdatabase.h"
 #include "platform/data/memtable.h"
@@ -86,6 +88,10 @@ class TMainform : public QMainWindow {
     TkbmMemTable TA_Sortierung;
     TDataSource DS_Sortierung;
     TsTable TA_Parser;
+    // The report object with its run steps, the print-job table and the command-list runner.
+    TReportRun ReportRun{TA_Errors};
+    TBelegJobs Belegdruck;
+    TCommandRunner CommandRunner{TA_Errors, ReportRun, Belegdruck};
     TOpenDialog OpenDialog;
 
     QWidget* PN_Btn1 = nullptr;
@@ -157,6 +163,17 @@ class TMainform : public QMainWindow {
     // The section a command-list run is working on (its heading); empty when no run is going.
     void SetRunningSection(const QString& heading);
 
+    // ---- report runs and print jobs
+    bool LoadFormular(const QString& fileName) { return ReportRun.LoadFormular(fileName); }
+    void ApplyReportParams(const QStringList& lines) { ReportRun.ApplyReportParams(lines); }
+    void PreviewExecute();
+    void DruckenExecute();
+    void ReportdesignerExecute();
+    void NeuExecute();
+    // Runs FCommandList and writes the error file; false when it has entries or could not be
+    // written where the list asked.
+    bool RunCommandList();
+
     // ---- errors for the host
     void AddError(const QString& heading, const QString& message);
     QString ErrorFileName() const;
@@ -192,8 +209,7 @@ class TMainform : public QMainWindow {
     void ReadReportInfo(const QString& fileName, QString& author, QString& description);
     void TakeClipboardText();
     void SetDatenpfad(const QString& path);
-    void RefuseNotAvailable(const QString& what);
-    void EndNotAvailable(TRunMode mode, const QString& detail = QString());
+    void EndNotAvailable(TRunMode mode);
     void ShowVersionInfo();
     void closeLater();
 

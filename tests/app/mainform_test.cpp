@@ -682,7 +682,7 @@ TEST_F(ShellTest, UnreadableSettingsNeitherCrashNorGetLost) {
     EXPECT_TRUE(readFile(ini).contains("junk"));
 }
 
-TEST_F(ShellTest, PreviewAndBatchModesEndWithAFailureAndKeepTheSettings) {
+TEST_F(ShellTest, BatchModesRunTheListAndEndWithItsVerdictKeepingTheSettings) {
     const QString ini = tmp.filePath(u"bin/quandor.INI"_qs);
     writeFile(ini, "[Datenbank]\r\nName=/gespeichert.fdb\r\n");
     const QString errors = tmp.filePath(u"out/fehler.txt"_qs);
@@ -694,33 +694,34 @@ TEST_F(ShellTest, PreviewAndBatchModesEndWithAFailureAndKeepTheSettings) {
     {
         auto form = start({tmp.filePath(u"jobs.PRN"_qs)});
         EXPECT_EQ(form->RunMode(), TMainform::TRunMode::Batch);
-        EXPECT_EQ(form->ExitCode(), NotAvailableExitCode);
+        EXPECT_EQ(form->ExitCode(), ErrorsWrittenExitCode);
         QCoreApplication::processEvents();
         EXPECT_FALSE(form->isVisible());
         EXPECT_EQ(form->DBGridEh1->RowCount(), 0); // no catalogue was built
     }
     const QByteArray msg =
-        "Das Ausf\xfchren von Befehlslisten ist in dieser Version noch nicht verf\xfcgbar.";
+        "Datenbankverbindung ist fehlgeschlagen!\r\nBitte \xfc" "berpr\xfc" "fen Sie den 'Datenpfad'.";
     // " [B]" opens a section but is no heading: its block joins the one of the lines before [A].
     EXPECT_EQ(readFile(errors), "\r\n_XXX_\r\n" + msg + "\r\n" + msg + "\r\n\r\n[A]\r\n" + msg +
                                     "\r\n\r\n[C]\r\n" + msg + "\r\n");
 
     {
         auto form = start({tmp.filePath(u"fehlt.prn"_qs)});
-        EXPECT_EQ(form->ExitCode(), NotAvailableExitCode);
+        EXPECT_EQ(form->ExitCode(), ErrorsWrittenExitCode);
     }
     const QByteArray missing = readFile(tmp.filePath(u"bin/QUANDOR.ER3"_qs));
     EXPECT_TRUE(missing.startsWith("\r\n_XXX_\r\n")) << missing.constData();
     EXPECT_TRUE(missing.contains("fehlt.prn"));
 
+    // An empty command list is a run without errors.
     QGuiApplication::clipboard()->clear();
     {
         auto form = start({u"CLIPBOARD"_qs, u"MATCHCODE"_qs});
         EXPECT_EQ(form->RunMode(), TMainform::TRunMode::Batch);
         EXPECT_FALSE(form->MatchcodeMode());
-        EXPECT_EQ(form->ExitCode(), NotAvailableExitCode);
+        EXPECT_EQ(form->ExitCode(), 0);
     }
-    EXPECT_EQ(readFile(tmp.filePath(u"bin/QUANDOR.ER3"_qs)), "\r\n_XXX_\r\n" + msg + "\r\n");
+    EXPECT_EQ(readFile(tmp.filePath(u"bin/QUANDOR.ER3"_qs)), QByteArray());
     {
         auto form = start({tmp.filePath(u"x.FRP"_qs)});
         EXPECT_EQ(form->RunMode(), TMainform::TRunMode::OneShotPreview);

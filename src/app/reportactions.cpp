@@ -1,0 +1,94 @@
+// The main window's report actions and its command-list run: wiring of the report object
+// and the runner to the window's connection, catalogue and error table.
+#include "app/mainform.h"
+#include "app/programinfo.h"
+#include "platform/rtl/exception.h"
+#include "platform/ui/messagebox.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <optional>
+
+namespace quandor {
+
+namespace {
+
+void notYet(const QString& what) {
+    throw Exception(
+        QStringLiteral("%1: Diese Funktion ist in dieser Version noch nicht verfügbar.").arg(what));
+}
+
+} // namespace
+
+bool TMainform::RunCommandList() {
+    CommandRunner.ExePath = FExePath;
+    CommandRunner.ReportFolder = FReportPfad.isEmpty() ? FExePath : FReportPfad;
+    CommandRunner.Database = &IB_Main;
+    CommandRunner.DialogsAllowed =
+        displayAvailable() && QGuiApplication::platformName() != QStringLiteral("offscreen");
+    CommandRunner.DialogParent = this;
+    CommandRunner.OpenDatabase = [this](const QString& dataPath) {
+        FDatenpfad = dataPath; // the data-path edit stays as it is
+        OpenDatabase();
+        return IB_Main.Connected();
+    };
+    CommandRunner.OnSection = [this](const QString& heading) { SetRunningSection(heading); };
+    CommandRunner.OnProgress = [] { QCoreApplication::processEvents(); };
+    // Unattended: a box that would wait for nobody takes its default answer (the run records
+    // the failure anyway).
+    std::optional<DialogResponderScope> unattended;
+    if (!CommandRunner.DialogsAllowed && !HasDialogResponder())
+        unattended.emplace([](QMessageBox& box) {
+            return box.defaultButton() ? ButtonModalResult(box.defaultButton()) : int(mrOk);
+        });
+    const TCommandRunner::TResult result = CommandRunner.RunCommandList(FCommandList);
+    FSection.Clear();
+    return result.blocks == 0 && result.failedErrorFile.isEmpty() && !result.errorFile.isEmpty();
+}
+
+// Connects unless a database is open, then loads the catalogue's current report.
+static void loadCurrent(TMainform& form, const QString& reportPfad) {
+    if (!form.IB_Main.Connected() && !form.ABSDatabase.Connected()) form.OpenDatabase();
+    QString name;
+    if (form.TA_Files.Active() && !form.TA_Files.IsEmpty())
+        name = form.TA_Files.FieldByName(QStringLiteral("Tablename")).AsString();
+    form.LoadFormular(reportPfad + name);
+}
+
+void TMainform::PreviewExecute() {
+    notYet(QStringLiteral("Vorschau"));
+}
+
+void TMainform::DruckenExecute() {
+    if (PG_Control->currentWidget() == TS_Selektion) notYet(QStringLiteral("Drucken"));
+    loadCurrent(*this, FReportPfad.isEmpty() ? FExePath : FReportPfad);
+    ReportRun.Prepare(ReportDataSetList());
+    TReportRun::TPrintRequest request;
+    request.printer =
+        ReportRun.Report.prop(QStringLiteral("PrintOptions.Printer"), TReportRun::kPrinter);
+    request.dialog = true;
+    request.parent = this;
+    QString error;
+    const bool printed = ReportRun.PrintPrepared(request, &error);
+    ReportRun.ClearPrepared();
+    if (!printed && !error.isEmpty()) throw Exception(error);
+}
+
+void TMainform::ReportdesignerExecute() {
+    if (!TA_Files.Active() || TA_Files.IsEmpty()) return;
+    loadCurrent(*this, FReportPfad.isEmpty() ? FExePath : FReportPfad);
+    ReportRun.Report.setPreviewMaximized(true);
+    notYet(QStringLiteral("Reportdesigner"));
+}
+
+void TMainform::NeuExecute() {
+    if (!IB_Main.Connected() && !ABSDatabase.Connected()) OpenDatabase();
+    ReportRun.LoadFormular(QString()); // clears the report
+    ReportRun.Report.setFileName(QStringLiteral("Unbekannt"));
+    notYet(QStringLiteral("Neuer Report"));
+}
+
+} // namespace quandor

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/data/memtable.h"
+#include "platform/report/engine/reportengine.h"
+#include "platform/report/model/report.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QWidget;
+
+namespace quandor {
+
+// The program's one report object with the settings it runs every report with, and the steps
+// of a run: load, apply a command list's lines, prepare, print, write PDF. No window needed.
+class TReportRun {
+  public:
+    // Failures of loading are recorded in `errors` (the run's error table).
+    explicit TReportRun(TkbmMemTable& errors);
+    ~TReportRun();
+
+    TfrxReport Report;
+
+    // ---- settings of the report object
+    static constexpr double kMaxMemorySize = 10000000; // prepared-page cache, capped by the engine
+    static constexpr double kPreviewZoom = 1.0;
+    static inline const QString kPrinter = QStringLiteral("Default");
+    static QStringList PreviewButtons();
+    // The engine's own settings (preview and designer state) go to the program settings file.
+    QString SettingsFile;
+
+    // Lines whose VAR_/SQL_ entries every load applies (the section being run); none outside
+    // a run. The list must outlive the run.
+    void setRunLines(const QStringList* lines) { m_runLines = lines; }
+
+    // Clears the report and loads the file; false (recorded under "[Report laden]") when it is
+    // missing. A file that is not a report raises the reader's error, the report stays empty.
+    bool LoadFormular(const QString& fileName);
+    // "VAR_name=value" sets an existing variable to the text constant 'value'; "SQL_name=text"
+    // gives the query of that name on the first page its SQL text.
+    void ApplyReportParams(const QStringList& lines);
+
+    // Prepares the loaded report over the given datasets; raises the engine's error.
+    void Prepare(ReportDataSetList datasets);
+    bool Prepared() const;
+    const pages::PreparedReport& PreparedReport() const;
+    // Drops the prepared pages.
+    void ClearPrepared();
+
+    struct TPrintRequest {
+        QString printer = kPrinter; // "Default" or empty: the system's default printer
+        bool dialog = false;        // ask first (printer, copies, range)
+        QWidget* parent = nullptr;
+    };
+    // Prints the prepared report. False when the user cancelled (error empty) or the printer
+    // refused (error says why).
+    bool PrintPrepared(const TPrintRequest& request, QString* error = nullptr);
+    // Writes the prepared report as PDF (through a temporary file); raises on failure.
+    void ExportPdf(const QString& fileName);
+
+  private:
+    TkbmMemTable& m_errors;
+    const QStringList* m_runLines = nullptr;
+    std::unique_ptr<ReportEngine> m_engine;
+};
+
+} // namespace quandor

@@ -1,0 +1,399 @@
+// Command lists that print: parsing, the job table, batches, PDF and printer output, printed
+// marks in the business database, and the error file for the host program.
+#include "app/commandlist.h"
+#include "app/errorfile.h"
+#include "app/printjobs.h"
+#include "app/reportrun.h"
+#include "cupsscheduler.h"
+#include "platform/firebird/database.h"
+#include "testdb.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+using namespace quandor;
+
+namespace {
+
+// ---------------------------------------------------------------- parsing
+
+struct BelegCase {
+    const char* line;
+    const char* typ;
+    const char* art;
+    int nr;
+    int copies;
+    const char* drucker;
+    const char* formular;
+    int posNr;
+    const char* dialog;
+    const char* kz;
+};
+
+class BelegLineTest : public testing::TestWithParam<BelegCase> {};
+
+TEST_P(BelegLineTest, FieldsAsTheJobTableStoresThem) {
+    const BelegCase& c = GetParam();
+    ASSERT_TRUE(IsBelegLine(QString::fromUtf8(c.line)));
+    const TBelegLine b = ParseBelegLine(QString::fromUtf8(c.line));
+    EXPECT_EQ(b.BelegTyp, QString::fromUtf8(c.typ));
+    EXPECT_EQ(b.BelegArt, QString::fromUtf8(c.art));
+    EXPECT_EQ(b.BelegNr, c.nr);
+    EXPECT_EQ(b.Kopien, c.copies);
+    EXPECT_EQ(b.Drucker, QString::fromUtf8(c.drucker));
+    EXPECT_EQ(b.Formular, QString::fromUtf8(c.formular));
+    EXPECT_EQ(b.PosNr, c.posNr);
+    EXPECT_EQ(b.Dialog, QString::fromUtf8(c.dialog));
+    EXPECT_EQ(b.KZAusdruck, QString::fromUtf8(c.kz));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BelegLineTest,
+    testing::Values(BelegCase{"BELEG_1=R|RE|4711|2|Laser1|Rechnung.fr3|0|N|1", "R", "RE", 4711, 2,
+                              "Laser1", "Rechnung.fr3", 0, "N", "1"},
+                    BelegCase{"  beleg_2=R|RE|4711|0|Laser1|Rechnung.fr3|3|J|0", "R", "RE", 4711, 1,
+                              "Laser1", "Rechnung.fr3", 3, "J", "0"},
+                    BelegCase{"BELEG_3=R|RE|4711||Laser1|Rechnung.fr3|0|N|1", "R", "RE", 4711, 1,
+                              "Laser1", "Rechnung.fr3", 0, "N", "1"},
+                    // cut to the field sizes; blanks kept
+                    BelegCase{"BELEG_4=RX|REC|12abc|3| Laser 2 |Rechnung.fr3|7|JA|10", "R", "RE",
+                              12, 3, " Laser 2 ", "Rechnung.fr3", 7, "J", "1"},
+                    // a quoted piece may hold the separator
+                    BelegCase{"BELEG_5=R|RE|1|1|\"PDF:/tmp/a|b\"|Rechnung.fr3|0|N|1", "R", "RE", 1,
+                              1, "PDF:/tmp/a|b", "Rechnung.fr3", 0, "N", "1"},
+                    // missing pieces are empty
+                    BelegCase{"BELEG_6=R|RE|4711", "R", "RE", 4711, 1, "", "", 0, "", ""}));
+
+TEST(CommandList, SectionsAndTheirHeadings) {
+    const QStringList lines{QStringLiteral("Datenpfad=a.fdb"), QStringLiteral("[A]"),
+                            QStringLiteral("BELEG_1=x"),       QStringLiteral("  [B]"),
+                            QStringLiteral("Datenpfad=b.fdb"), QStringLiteral("[C]")};
+    const std::vector<QStringList> sections = SplitSections(lines);
+    ASSERT_EQ(sections.size(), 4u);
+    EXPECT_EQ(SectionHeading(sections[0]), QStringLiteral("_XXX_"));
+    EXPECT_EQ(SectionHeading(sections[1]), QStringLiteral("[A]"));
+    EXPECT_EQ(sections[1].size(), 2);
+    // opened by the trimmed test, headed by the untrimmed one
+    EXPECT_EQ(SectionHeading(sections[2]), QStringLiteral("_XXX_"));
+    EXPECT_EQ(SectionValue(sections[2], QStringLiteral("DATENPFAD")), QStringLiteral("b.fdb"));
+    EXPECT_EQ(SectionHeading(sections[3]), QStringLiteral("[C]"));
+}
+
+// ---------------------------------------------------------------- error table and file
+
+TEST(ErrorFile, OneRowPerHeadingBlocksInOrder) {
+    TkbmMemTable errors;
+    DefineErrorTable(errors);
+    AddError(errors, QStringLiteral("[Report laden]"),
+             QStringLiteral("Datei '/r/Fehlt.fr3' wurde nicht gefunden."));
+    AddError(errors, QStringLiteral("[A]"), QStringLiteral("eins"));
+    AddError(errors, QStringLiteral("[Report laden]"),
+             QStringLiteral("Datei '/r/Fehlt.fr3' wurde nicht gefunden."));
+    AddError(errors, QStringLiteral("[a]"), QStringLiteral("zwei")); // case counts
+    EXPECT_EQ(errors.RecordCount(), 3);
+    EXPECT_EQ(ErrorText(errors),
+              QStringLiteral("\r\n[Report laden]\r\nDatei '/r/Fehlt.fr3' wurde nicht gefunden.\r\n"
+                             "Datei '/r/Fehlt.fr3' wurde nicht gefunden.\r\n"
+                             "\r\n[A]\r\neins\r\n\r\n[a]\r\nzwei\r\n"));
+}
+
+TEST(ErrorFile, NameFromTheListTrimmedElseBesideTheProgram) {
+    TStringList list;
+    list.SetText(QStringLiteral("[A]\nerrorfilename=  /tmp/x/fehler.txt  \n"));
+    EXPECT_EQ(ErrorFileNameOf(list, QStringLiteral("/opt/q/")),
+              QStringLiteral("/tmp/x/fehler.txt"));
+    list.SetText(QStringLiteral("[A]\n"));
+    EXPECT_EQ(ErrorFileNameOf(list, QStringLiteral("/opt/q/")),
+              QStringLiteral("/opt/q/QUANDOR.ER3"));
+}
+
+TEST(ErrorFile, UnwritableNameFallsBackBesideTheProgramNamingThePath) {
+    QTemporaryDir dir;
+    const QString exePath = dir.path() + u'/';
+    TkbmMemTable errors;
+    DefineErrorTable(errors);
+    AddError(errors, QStringLiteral("[A]"), QStringLiteral("eins"));
+    const QString missing = dir.path() + QStringLiteral("/fehlt/fehler.txt");
+    const ErrorFileResult r = WriteErrorFile(errors, missing, exePath);
+    EXPECT_EQ(r.failed, missing);
+    EXPECT_EQ(r.fileName, exePath + QStringLiteral("QUANDOR.ER3"));
+    QFile f(r.fileName);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("\r\n[A]\r\neins\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[Fehlerdatei]\r\nDie Fehlerdatei '%1' konnte "
+                                             "nicht geschrieben werden.\r\n")
+                                  .arg(missing)))
+        << text.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+// ---------------------------------------------------------------- runs
+
+QString demoForm() {
+    return QStringLiteral(QUANDOR_SOURCE_DIR "/demo/Rechnung.fr3");
+}
+
+QString pdfText(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    p.waitForFinished(30000);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+        if (line.startsWith(QStringLiteral("Pages:"))) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// libcups reads the scheduler's address once per process: one scheduler for all tests.
+testcups::CupsScheduler& cups() {
+    static testcups::CupsScheduler* scheduler = [] {
+        auto* s = new testcups::CupsScheduler;
+        if (s->error().isEmpty()) s->addQueue(QStringLiteral("Laser1"));
+        return s;
+    }();
+    return *scheduler;
+}
+
+class PrintJobsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        cups(); // before the first printer query of the process
+        ASSERT_TRUE(QFile::copy(demoForm(), forms.filePath(QStringLiteral("Rechnung.fr3"))));
+        ASSERT_TRUE(QFile::copy(demoForm(), forms.filePath(QStringLiteral("Lieferschein.fr3"))));
+        DefineErrorTable(errors);
+        runner.ExePath = out.path() + u'/';
+        runner.ReportFolder = forms.path() + u'/';
+        runner.Database = &database;
+        database.DBParams() = QStringList{QStringLiteral("lc_ctype=WIN1252")};
+        runner.OpenDatabase = [this](const QString& path) {
+            if (database.Connected()) database.Close();
+            if (!path.endsWith(QStringLiteral(".fdb"), Qt::CaseInsensitive)) return false;
+            database.setDatabaseName(path);
+            try {
+                database.Open();
+            } catch (const Exception&) {
+                return false;
+            }
+            return true;
+        };
+    }
+    void TearDown() override {
+        if (database.Connected()) database.Close();
+    }
+
+    TCommandRunner::TResult run(const QString& text) {
+        TStringList list;
+        list.SetText(text);
+        return runner.RunCommandList(list);
+    }
+    QString errorFileText(const TCommandRunner::TResult& r) {
+        QFile f(r.errorFile);
+        if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<keine Fehlerdatei>");
+        return QString::fromLatin1(f.readAll());
+    }
+    QString kzAusdruck(int belegNr) {
+        testdb::Connection c(db.path());
+        const auto row = c.row(QStringLiteral("select KZAUSDRUCK from BELEG where BELEGTYP = "
+                                              "'R' and BELEGART = 'RE' and BELEGNR = :NR"),
+                               {{QStringLiteral("NR"), Variant(belegNr)}});
+        return row.empty() ? QString() : row[0].toString();
+    }
+    QString section(const QString& heading, const QStringList& lines) {
+        return heading + QStringLiteral("\nDatenpfad=") + db.path() + u'\n' + lines.join(u'\n') +
+               QStringLiteral("\nErrorFilename=") + out.filePath(QStringLiteral("fehler.txt")) +
+               u'\n';
+    }
+
+    testdb::TempDatabase db;
+    QTemporaryDir forms, out;
+    TpFIBDatabase database;
+    TkbmMemTable errors;
+    TReportRun report{errors};
+    TBelegJobs jobs;
+    TCommandRunner runner{errors, report, jobs};
+};
+
+TEST_F(PrintJobsTest, TwoCopiesToPdfGiveOneFileTwoPagesAndTheMark) {
+    const QString pdf = QStringLiteral("PDF:") + out.path();
+    const auto r =
+        run(section(QStringLiteral("[Rechnung]"),
+                    {QStringLiteral("BELEG_1=R|RE|4711|2|%1|Rechnung.fr3|0|N|1").arg(pdf)}));
+    EXPECT_EQ(errorFileText(r), QString());
+    EXPECT_EQ(r.blocks, 0);
+    EXPECT_EQ(jobs.RowCount(), 2);
+    const QString file = out.filePath(QStringLiteral("Rechnung_R-RE-4711.pdf"));
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(pdfPages(file), 2);
+    const QString text = pdfText(file);
+    EXPECT_TRUE(text.contains(QStringLiteral("Rechnung R-RE-4711"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Exemplar 2"))) << text.toStdString();
+    EXPECT_EQ(kzAusdruck(4711), QStringLiteral("1"));
+}
+
+TEST_F(PrintJobsTest, TwoCopiesArriveAtThePrinterAndTheDocumentIsMarked) {
+    if (!cups().error().isEmpty()) GTEST_SKIP() << cups().error().toStdString();
+    const auto r = run(section(QStringLiteral("[Rechnung]"),
+                               {QStringLiteral("BELEG_1=R|RE|4711|2|Laser1|Rechnung.fr3|0|N|1")}));
+    EXPECT_EQ(errorFileText(r), QString());
+    EXPECT_EQ(cups().pagesArrived(QStringLiteral("Laser1")), 2);
+    EXPECT_EQ(kzAusdruck(4711), QStringLiteral("1"));
+}
+
+TEST_F(PrintJobsTest, RefusedPrinterRecordsAndMarksNothing) {
+    const auto r =
+        run(section(QStringLiteral("[Rechnung]"),
+                    {QStringLiteral("BELEG_1=R|RE|4711|1|Gibtsnicht|Rechnung.fr3|0|N|1")}));
+    const QString text = errorFileText(r);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("\r\n[Rechnung]\r\nDruck von 'Rechnung.fr3' auf "
+                                               "Gibtsnicht fehlgeschlagen: ")))
+        << text.toStdString();
+    EXPECT_EQ(kzAusdruck(4711), QStringLiteral("0"));
+}
+
+TEST_F(PrintJobsTest, CancelledPrinterDialogMarksNothing) {
+    if (!cups().error().isEmpty()) GTEST_SKIP() << cups().error().toStdString();
+    runner.DialogsAllowed = true;
+    bool dialogSeen = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            dialogSeen = true;
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+        }
+    });
+    timer.start(50);
+    const auto r = run(section(QStringLiteral("[Rechnung]"),
+                               {QStringLiteral("BELEG_1=R|RE|4711|1|Laser1|Rechnung.fr3|0|J|1")}));
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(errorFileText(r),
+              QStringLiteral("\r\n[Rechnung]\r\nDruck von 'Rechnung.fr3' auf Laser1 wurde "
+                             "abgebrochen.\r\n"));
+    EXPECT_EQ(kzAusdruck(4711), QStringLiteral("0"));
+}
+
+TEST_F(PrintJobsTest, FormChangeCutsTwoBatchesEachMarkedOnce) {
+    const QString pdf = QStringLiteral("PDF:") + out.path();
+    const auto r =
+        run(section(QStringLiteral("[Belege]"),
+                    {QStringLiteral("BELEG_1=R|RE|4711|1|%1|Rechnung.fr3|0|N|1").arg(pdf),
+                     QStringLiteral("BELEG_2=R|RE|4712|1|%1|Rechnung.fr3|0|N|1").arg(pdf),
+                     QStringLiteral("BELEG_3=R|RE|4711|1|%1|Lieferschein.fr3|0|N|1").arg(pdf)}));
+    EXPECT_EQ(errorFileText(r), QString());
+    const QString first = out.filePath(QStringLiteral("Rechnung_R-RE-4711.pdf"));
+    const QString second = out.filePath(QStringLiteral("Lieferschein_R-RE-4711.pdf"));
+    EXPECT_EQ(pdfPages(first), 2); // both documents of the first batch
+    EXPECT_TRUE(pdfText(first).contains(QStringLiteral("R-RE-4712")));
+    EXPECT_EQ(pdfPages(second), 1);
+    EXPECT_EQ(kzAusdruck(4711), QStringLiteral("1"));
+    EXPECT_EQ(kzAusdruck(4712), QStringLiteral("1"));
+}
+
+TEST_F(PrintJobsTest, MissingFormUnreachableDatabaseAndAGoodSection) {
+    const QString pdf = QStringLiteral("PDF:") + out.path();
+    const QString text =
+        section(QStringLiteral("[Fehlt]"),
+                {QStringLiteral("BELEG_1=R|RE|4711|1|%1|Fehlt.fr3|0|N|1").arg(pdf)}) +
+        QStringLiteral("[Weg]\nDatenpfad=%1/weg.fdb\nBELEG_1=R|RE|4711|1|%2|Rechnung.fr3|0|N|1\n")
+            .arg(out.path(), pdf) +
+        section(QStringLiteral("[Gut]"),
+                {QStringLiteral("BELEG_1=R|RE|4712|1|%1|Rechnung.fr3|0|N|1").arg(pdf)});
+    const auto r = run(text);
+    EXPECT_EQ(errorFileText(r),
+              QStringLiteral("\r\n[Report laden]\r\nDatei '%1/Fehlt.fr3' wurde nicht gefunden.\r\n"
+                             "\r\n[Weg]\r\nDatenbankverbindung ist fehlgeschlagen!\r\n"
+                             "Bitte überprüfen Sie den 'Datenpfad'.\r\n")
+                  .arg(forms.path()));
+    EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("Rechnung_R-RE-4712.pdf"))));
+    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("Rechnung_R-RE-4711.pdf"))));
+    EXPECT_EQ(kzAusdruck(4711), QStringLiteral("0")); // its form was missing
+    EXPECT_EQ(r.blocks, 2);
+}
+
+TEST_F(PrintJobsTest, PreviewMarksNothingExportWritesIntoTheExportFolder) {
+    auto r = run(section(QStringLiteral("[P]"),
+                         {QStringLiteral("Ausgabe=PREVIEW"),
+                          QStringLiteral("BELEG_1=R|RE|4711|1|Laser1|Rechnung.fr3|0|N|1")}));
+    EXPECT_EQ(kzAusdruck(4711), QStringLiteral("0"));
+
+    QDir(out.path()).mkdir(QStringLiteral("export"));
+    r = run(section(QStringLiteral("[E]"),
+                    {QStringLiteral("Ausgabe=EXPORT"),
+                     QStringLiteral("Exportpfad=%1/export").arg(out.path()),
+                     QStringLiteral("BELEG_1=R|RE|4711|1|Laser1|Rechnung.fr3|0|N|1")}));
+    EXPECT_EQ(errorFileText(r), QString());
+    EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("export/Rechnung_R-RE-4711.pdf"))));
+    EXPECT_EQ(kzAusdruck(4711), QStringLiteral("1"));
+}
+
+TEST_F(PrintJobsTest, LockedDocumentIsRecordedAndTheRunGoesOn) {
+    testdb::Connection other(db.path());
+    other.exec(QStringLiteral("update BELEG set BEMERKUNG = 'x' where BELEGNR = 4711"));
+    const QString pdf = QStringLiteral("PDF:") + out.path();
+    const auto r =
+        run(section(QStringLiteral("[Rechnung]"),
+                    {QStringLiteral("BELEG_1=R|RE|4711|1|%1|Rechnung.fr3|0|N|1").arg(pdf)}));
+    const QString text = errorFileText(r);
+    EXPECT_TRUE(text.startsWith(QStringLiteral(
+        "\r\n[Rechnung]\r\nBeleg R RE 4711 konnte nicht als gedruckt markiert werden: ")))
+        << text.toStdString();
+    EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("Rechnung_R-RE-4711.pdf"))));
+}
+
+TEST_F(PrintJobsTest, BadInputGivesClearErrorsAndNothingTwice) {
+    // a form that is not a report, a line without form, a runaway copy count
+    QFile junk(forms.filePath(QStringLiteral("Kaputt.fr3")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("\x00\x01\x02 kein Report \xff\xfe", 16);
+    junk.close();
+    const QString pdf = QStringLiteral("PDF:") + out.path();
+    auto r = run(
+        section(QStringLiteral("[Rechnung]"),
+                {QStringLiteral("BELEG_1=R|RE|4711|1|%1|Kaputt.fr3|0|N|1").arg(pdf),
+                 QStringLiteral("BELEG_2=R|RE|4711"), QString::fromLatin1("\x01\x02\x7f junk|||"),
+                 QStringLiteral("BELEG_3=R|RE|4712|1|%1|Rechnung.fr3|0|N|0").arg(pdf)}));
+    const QString text = errorFileText(r);
+    EXPECT_TRUE(text.contains(QStringLiteral("BELEG_2: kein Formular angegeben (3 von 9 Feldern)")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Formular 'Kaputt.fr3': "))) << text.toStdString();
+    EXPECT_EQ(r.blocks, 1);
+    EXPECT_EQ(jobs.RowCount(), 2);
+    EXPECT_EQ(pdfPages(out.filePath(QStringLiteral("Rechnung_R-RE-4712.pdf"))), 1);
+    EXPECT_EQ(kzAusdruck(4711), QStringLiteral("0"));
+
+    jobs.Fill({QStringLiteral("BELEG_1=R|RE|4711|999999999|x|Rechnung.fr3|0|N|1")},
+              [&](const QString& m) { AddError(errors, QStringLiteral("[X]"), m); });
+    EXPECT_EQ(jobs.RowCount(), kMaxCopies);
+    EXPECT_TRUE(ErrorText(errors).contains(
+        QStringLiteral("BELEG_1: 999999999 Kopien verlangt, nur 999 gedruckt.")));
+}
+
+TEST_F(PrintJobsTest, ErrorFileInAMissingFolderFallsBack) {
+    TStringList list;
+    list.SetText(QStringLiteral("[A]\nDatenpfad=/nirgends/x.fdb\nErrorFilename=%1/fehlt/f.txt\n")
+                     .arg(out.path()));
+    const auto r = runner.RunCommandList(list);
+    EXPECT_EQ(r.failedErrorFile, out.path() + QStringLiteral("/fehlt/f.txt"));
+    EXPECT_EQ(r.errorFile, out.path() + QStringLiteral("/QUANDOR.ER3"));
+    const QString text = errorFileText(r);
+    EXPECT_TRUE(text.contains(QStringLiteral("[A]\r\nDatenbankverbindung ist fehlgeschlagen!")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[Fehlerdatei]")));
+}
+
+} // namespace
