@@ -1,0 +1,421 @@
+#include "reportdata/sdataset.h"
+
+#include "platform/report/model/report.h"
+#include "platform/report/script/script.h"
+#include "reportdata/sdatabase.h"
+
+namespace quandor {
+
+namespace {
+
+bool nameIs(const QString& name, const char16_t* s) {
+    return name.compare(QStringView(s), Qt::CaseInsensitive) == 0;
+}
+
+// The master side of "detail=master" pairs, joined by ";".
+QString masterNames(const QString& pairs) {
+    QStringList names;
+    for (const QString& pair : pairs.split(u';', Qt::SkipEmptyParts)) {
+        const QString master = pair.section(u'=', 1).trimmed();
+        names << (master.isEmpty() ? pair.trimmed() : master);
+    }
+    return names.join(u';');
+}
+
+template <typename F> void namingErrors(const QString& componentName, F&& step) {
+    try {
+        step();
+    } catch (const Exception& e) {
+        throw Exception(messageNaming(componentName, e.message()));
+    }
+}
+
+// The records of a report table or query as the band engine reads them: forward, with
+// errors naming the component.
+class SDatasetRecords : public ReportDataset {
+  public:
+    SDatasetRecords(const TfrxSDataset& owner, TsTable& table) : m_owner(owner), m_table(table) {}
+    void open() override {
+        namingErrors(m_owner.name(), [&] {
+            if (!m_table.Active()) m_table.Open();
+        });
+    }
+    void first() override {
+        namingErrors(m_owner.name(), [&] {
+            // an opened (or master-refreshed) table already stands on its first record
+            if (!m_table.Active())
+                m_table.Open();
+            else if (!m_table.Bof())
+                m_table.First();
+        });
+        m_recNo = 0;
+    }
+    void next() override {
+        namingErrors(m_owner.name(), [&] { m_table.Next(); });
+        ++m_recNo;
+    }
+    bool eof() const override { return !m_table.Active() || m_table.Eof(); }
+    int recNo() const override { return m_recNo; }
+    QStringList fieldNames() const override {
+        QStringList names;
+        m_table.GetFieldNames(names);
+        return names;
+    }
+    bool value(const QString& field, Variant& value) const override {
+        const TField* f = m_table.FindField(field);
+        if (!f) return false;
+        value = f->IsNull() ? Variant::Null() : f->Value();
+        return true;
+    }
+    QString displayText(const QString& field) const override {
+        const TField* f = m_table.FindField(field);
+        return f ? f->DisplayText() : QString();
+    }
+
+  private:
+    const TfrxSDataset& m_owner;
+    TsTable& m_table;
+    int m_recNo = 0;
+};
+
+TFieldType paramType(const QString& storedName) {
+    QString n = storedName.trimmed();
+    if (n.startsWith(QLatin1String("ft"))) n = n.mid(2);
+    return FieldTypeFromName(n);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- query dataset
+
+void TsxTable::DoBeforeOpen() {
+    TsTable::DoBeforeOpen();
+    MasterChanged(nullptr);
+}
+
+void TsxTable::MasterChanged(TDataLink*) {
+    TDataSource* source = MasterSource();
+    if (!source || !source->DataSet() || !source->DataSet()->Active()) return;
+    if (MasterFields.isEmpty() || Detailfields().isEmpty()) return;
+    const TDataSet& master = *source->DataSet();
+    try {
+        for (TParam& p : Params()) {
+            const TField& f = master.FieldByName(p.Name);
+            p.DataType = f.DataType();
+            p.SetValue(f.IsNull() ? Variant::Null() : f.Value());
+        }
+        if (Active()) {
+            FetchFirst();
+            RefreshBuffers();
+        }
+    } catch (const Exception& e) {
+        if (m_ownerName.isEmpty()) throw;
+        throw Exception(messageNaming(m_ownerName, e.message()));
+    }
+}
+
+// ---------------------------------------------------------------- shared part
+
+TfrxSDataset::TfrxSDataset(const QString& className, std::unique_ptr<TsTable> table)
+    : TfrxCustomQuery(className), m_table(std::move(table)),
+      m_records(std::make_shared<SDatasetRecords>(*this, *m_table)), m_scriptObject(*this, *this) {}
+
+TfrxSDataset::~TfrxSDataset() {
+    if (m_database) m_database->removeUser(this);
+}
+
+void TfrxSDataset::SetDatabase(TfrxSDatabase* database) {
+    if (database)
+        setProp(QStringLiteral("Database"), database->name());
+    else
+        removeProp(QStringLiteral("Database"));
+    chooseConnection(database);
+}
+
+void TfrxSDataset::databaseRemoved(TfrxSDatabase* database) {
+    if (database != m_database) return;
+    if (m_table->Active()) m_table->Close();
+    chooseConnection(nullptr);
+}
+
+void TfrxSDataset::chooseConnection(TfrxSDatabase* database) {
+    if (m_database != database) {
+        if (m_database) m_database->removeUser(this);
+        m_database = database;
+        if (m_database) m_database->addUser(this);
+    }
+    TpFIBDatabase* connection = nullptr;
+    if (database)
+        connection = &database->Connection();
+    else if (TfrxSComponents* package = TfrxSComponents::Current())
+        connection = package->DefaultDatabase();
+    if (m_table->Database() != connection) {
+        if (m_table->Active()) m_table->Close();
+        m_table->SetDatabase(connection);
+        // statements the table prepared before belong to the previous connection
+        m_table->ReadQuery().setDatabase(connection);
+        m_table->WriteQuery().setDatabase(connection);
+        m_table->ReadTransaction().setDefaultDatabase(connection);
+        m_table->WriteTransaction().setDefaultDatabase(connection);
+    }
+    if (setsConnectionMark()) m_hasConnection = connection != nullptr;
+}
+
+void TfrxSDataset::SetSQL(const QString& text) {
+    setSql(text);
+    m_table->SetSQLText(text);
+}
+
+void TfrxSDataset::setTrueDefault(const QString& name, bool value) {
+    if (value)
+        removeProp(name);
+    else
+        setBoolProp(name, false);
+}
+
+TfrxSDatabase* TfrxSDataset::resolveDatabase() const {
+    const QString name = prop(QStringLiteral("Database"));
+    if (name.isEmpty()) return nullptr;
+    const TfrxReport* r = report();
+    if (!r) return m_database;
+    TfrxComponent* c = r->findObject(name);
+    if (auto* db = dynamic_cast<TfrxSDatabase*>(c)) return db;
+    if (!c)
+        throw Exception(QStringLiteral("die Verbindung \"%1\" gibt es im Bericht nicht").arg(name));
+    throw Exception(QStringLiteral("die Verbindung \"%1\" hat die Klasse %2, die das Programm "
+                                   "nicht kennt")
+                        .arg(name, c->className()));
+}
+
+TDataSet* TfrxSDataset::resolveMaster() const {
+    const QString name = master();
+    if (name.isEmpty()) return nullptr;
+    const TfrxReport* r = report();
+    auto* c = r ? dynamic_cast<TfrxSDataset*>(r->findObject(name)) : nullptr;
+    if (!c || c == this)
+        throw Exception(
+            QStringLiteral("die Master-Datenquelle \"%1\" gibt es im Bericht nicht").arg(name));
+    return &c->Table();
+}
+
+void TfrxSDataset::takeUpStoredProperties() {
+    m_table->SetSQLText(sql());
+    updateParams();
+}
+
+void TfrxSDataset::updateParams() {
+    ScriptContext constants;
+    for (const TfrxXMLAttributes& stored : params()) {
+        TParam* p = m_table->Params().FindParam(stored.value(QStringLiteral("Name")));
+        if (!p) continue;
+        const TFieldType type = paramType(stored.value(QStringLiteral("DataType")));
+        if (type != ftUnknown) p->DataType = type;
+        const QString expression = stored.value(QStringLiteral("Expression"));
+        Variant value = expression.trimmed().isEmpty()
+                            ? Variant(stored.value(QStringLiteral("Value")))
+                            : constants.evaluate(expression);
+        const bool dateOrTime = type == ftDate || type == ftTime || type == ftDateTime;
+        p->SetValue(dateOrTime || value.isNullOrUnassigned() ? value : Variant(value.toString()));
+    }
+}
+
+void TfrxSDataset::beforeStartReport() {
+    namingErrors(name(), [&] {
+        TfrxSDatabase* database = resolveDatabase();
+        if (database) database->beforeStartReport();
+        chooseConnection(database);
+        takeUpStoredProperties();
+        TDataSet* masterTable = resolveMaster();
+        if (!masterTable) {
+            m_table->SetMasterSource(nullptr);
+            m_masterSource.reset();
+        } else {
+            if (!m_masterSource) m_masterSource = std::make_unique<TDataSource>();
+            m_masterSource->SetDataSet(masterTable);
+            m_table->SetMasterSource(m_masterSource.get());
+        }
+        // stored open: opens now that loading has ended
+        if (boolProp(QStringLiteral("Active"), false) && !m_table->Active()) m_table->Open();
+    });
+}
+
+bool TfrxSDataset::getPublished(const QString& n, Variant& value) const {
+    if (nameIs(n, u"Database"))
+        value = m_database ? m_database->name() : prop(QStringLiteral("Database"));
+    else if (nameIs(n, u"SQL"))
+        value = SQL();
+    else if (nameIs(n, u"Name"))
+        value = name();
+    else if (nameIs(n, u"Active"))
+        value = m_table->Active();
+    else if (hasProp(n))
+        value = prop(n);
+    else
+        return false;
+    return true;
+}
+
+bool TfrxSDataset::setPublished(const QString& n, const Variant& value) {
+    if (nameIs(n, u"Database")) {
+        const TfrxReport* r = report();
+        auto* db = r ? dynamic_cast<TfrxSDatabase*>(r->findObject(value.toString())) : nullptr;
+        if (!db && !value.toString().isEmpty())
+            throw Exception(
+                QStringLiteral("%1: keine Verbindung \"%2\"").arg(name(), value.toString()));
+        SetDatabase(db);
+    } else if (nameIs(n, u"SQL")) {
+        SetSQL(value.toString());
+    } else if (nameIs(n, u"Active")) {
+        namingErrors(name(), [&] { m_table->SetActive(value.toBool()); });
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- table
+
+TfrxSTable::TfrxSTable() : TfrxSDataset(QStringLiteral("TfrxSTable"), std::make_unique<TsTable>()) {
+    Table().SetUniDirectional(true);
+    chooseConnection(nullptr);
+}
+
+void TfrxSTable::SetTableName(const QString& name) {
+    setProp(QStringLiteral("TableName"), name);
+    Table().SetTablename(name);
+}
+
+void TfrxSTable::SetKeyFields(const QString& fields) {
+    setProp(QStringLiteral("KeyFields"), fields);
+    Table().SetKeyFields(fields);
+}
+
+void TfrxSTable::SetMatchfields(const QString& fields) {
+    setProp(QStringLiteral("Matchfields"), fields);
+    Table().SetMatchcodeKeyfields(fields);
+}
+
+void TfrxSTable::SetMatchcode(const QString& text) {
+    setProp(QStringLiteral("Matchcode"), text);
+    Table().SetMatchcode(QString(), text, u'-', u';');
+}
+
+void TfrxSTable::SetDruckmodus(bool on) {
+    setTrueDefault(QStringLiteral("Druckmodus"), on);
+    Table().SetUniDirectional(on);
+}
+
+void TfrxSTable::SetMasterFields(const QString& pairs) {
+    setProp(QStringLiteral("MasterFields"), pairs);
+    Table().MasterFields = masterNames(pairs);
+}
+
+void TfrxSTable::takeUpStoredProperties() {
+    TsTable& t = Table();
+    // a table read in an earlier run is read afresh when what it reads has changed
+    if (t.Active() && (t.Tablename() != TableName() || t.KeyFields() != KeyFields() ||
+                       t.UniDirectional() != Druckmodus()))
+        t.Close();
+    t.SetTablename(TableName());
+    t.SetKeyFields(KeyFields());
+    t.SetMatchcodeKeyfields(Matchfields());
+    t.SetUniDirectional(Druckmodus());
+    t.MasterFields = masterNames(MasterFields());
+    TfrxSDataset::takeUpStoredProperties();
+    t.SetMatchcode(QString(), Matchcode(), u'-', u';');
+}
+
+bool TfrxSTable::getPublished(const QString& n, Variant& value) const {
+    if (nameIs(n, u"Druckmodus"))
+        value = Druckmodus();
+    else if (nameIs(n, u"TableName"))
+        value = TableName();
+    else if (nameIs(n, u"KeyFields"))
+        value = KeyFields();
+    else if (nameIs(n, u"Matchfields"))
+        value = Matchfields();
+    else if (nameIs(n, u"Matchcode"))
+        value = Matchcode();
+    else if (nameIs(n, u"MasterFields"))
+        value = MasterFields();
+    else
+        return TfrxSDataset::getPublished(n, value);
+    return true;
+}
+
+bool TfrxSTable::setPublished(const QString& n, const Variant& value) {
+    const QString text = value.toString();
+    if (nameIs(n, u"Druckmodus"))
+        SetDruckmodus(value.toBool());
+    else if (nameIs(n, u"TableName"))
+        SetTableName(text);
+    else if (nameIs(n, u"KeyFields"))
+        SetKeyFields(text);
+    else if (nameIs(n, u"Matchfields"))
+        SetMatchfields(text);
+    else if (nameIs(n, u"Matchcode"))
+        namingErrors(name(), [&] { SetMatchcode(text); });
+    else if (nameIs(n, u"MasterFields"))
+        SetMasterFields(text);
+    else
+        return TfrxSDataset::setPublished(n, value);
+    return true;
+}
+
+// ---------------------------------------------------------------- query
+
+TfrxSQuery::TfrxSQuery()
+    : TfrxSDataset(QStringLiteral("TfrxSQuery"), std::make_unique<TsxTable>()) {
+    chooseConnection(nullptr);
+    Table().SetUniDirectional(true);
+}
+
+void TfrxSQuery::CreatedByDesigner() {
+    const TfrxReport* r = report();
+    if (!r) return;
+    for (TfrxComponent* c : r->allObjects())
+        if (auto* db = dynamic_cast<TfrxSDatabase*>(c)) {
+            SetDatabase(db);
+            return;
+        }
+}
+
+void TfrxSQuery::SetUniDirectional(bool on) {
+    setTrueDefault(QStringLiteral("UniDirectional"), on);
+    Table().SetUniDirectional(on);
+}
+
+void TfrxSQuery::ExecSQL() {
+    namingErrors(name(), [&] { Table().ExecSQL(); });
+}
+
+void TfrxSQuery::takeUpStoredProperties() {
+    query().SetOwnerName(name());
+    Table().SetUniDirectional(UniDirectional());
+    TfrxSDataset::takeUpStoredProperties();
+}
+
+void TfrxSQuery::updateParams() {
+    TfrxSDataset::updateParams();
+    TsTable& t = Table();
+    if (t.Params().IsEmpty()) return;
+    QStringList names;
+    for (const TParam& p : t.Params())
+        names << p.Name;
+    t.MasterFields = names.join(u';');
+    t.SetDetailfields(QStringLiteral("1"));
+}
+
+bool TfrxSQuery::getPublished(const QString& n, Variant& value) const {
+    if (!nameIs(n, u"UniDirectional")) return TfrxSDataset::getPublished(n, value);
+    value = UniDirectional();
+    return true;
+}
+
+bool TfrxSQuery::setPublished(const QString& n, const Variant& value) {
+    if (!nameIs(n, u"UniDirectional")) return TfrxSDataset::setPublished(n, value);
+    SetUniDirectional(value.toBool());
+    return true;
+}
+
+} // namespace quandor

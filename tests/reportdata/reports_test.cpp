@@ -1,0 +1,254 @@
+// Reports whose own tables and queries read the business database while they are prepared.
+#include "demodb.h"
+#include "platform/report/script/globalunit.h"
+#include "reportdata/sdataset.h"
+#include "reportfixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace quandor::test {
+namespace {
+
+QStringList valuesOf(const QStringList& texts, const QString& object) {
+    QStringList out;
+    for (const QString& t : texts)
+        if (t.startsWith(object + u'=')) out << t.section(u'=', 1);
+    return out;
+}
+
+QStringList numbers(int from, int to, int step = 1) {
+    QStringList out;
+    for (int i = from; i <= to; i += step)
+        out << QString::number(i);
+    return out;
+}
+
+const QString kundenTable =
+    u"<TfrxSTable Name=\"Kunden\" UserName=\"Kunden\" TableName=\"KUNDEN\"/>"_s;
+
+// ---------------------------------------------------------------- demo database
+
+using DemoReports = ReportDataTest;
+
+TEST_F(DemoReports, TableWithoutDatabaseReadsThroughTheDefaultConnection) {
+    TfrxReport report;
+    loadReport(report, reportText(kundenTable, bandOver(u"MasterData1"_s, u"TfrxMasterData"_s,
+                                                        u"Kunden"_s, {u"NR"_s, u"ORT"_s}, 0)));
+    const QStringList texts = prepare(report);
+    EXPECT_EQ(valuesOf(texts, u"MasterData1_NR"_s), numbers(1, 100));
+    EXPECT_EQ(valuesOf(texts, u"MasterData1_ORT"_s).at(7), u"Berlin"_s); // NR 8
+    auto* table = dynamic_cast<TfrxSTable*>(report.FindObject(u"Kunden"_s));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Table().Database(), m_main.get());
+    EXPECT_TRUE(table->Table().UniDirectional()); // Druckmodus not in the file: print mode
+}
+
+TEST_F(DemoReports, MatchcodeInTheFileLimitsTheRowsAndTheSameTextDoesNotReadAgain) {
+    TfrxReport report;
+    loadReport(
+        report,
+        reportText(u"<TfrxSTable Name=\"Kunden\" UserName=\"Kunden\" "
+                   u"TableName=\"KUNDEN\" Matchfields=\"ORT\" Matchcode=\"Berlin\"/>"_s,
+                   bandOver(u"MasterData1"_s, u"TfrxMasterData"_s, u"Kunden"_s, {u"NR"_s}, 0)));
+    EXPECT_EQ(valuesOf(prepare(report), u"MasterData1_NR"_s), numbers(8, 96, 8));
+
+    auto* table = dynamic_cast<TfrxSTable*>(report.FindObject(u"Kunden"_s));
+    ASSERT_TRUE(table->Table().Active());
+    m_main->StatementLog().setActive(true);
+    table->SetMatchcode(u"Berlin"_s);
+    EXPECT_TRUE(m_main->StatementLog().Entries().empty());
+    table->SetMatchcode(u"Hamburg"_s); // open: reads again at once
+    ASSERT_FALSE(m_main->StatementLog().Entries().empty());
+    EXPECT_EQ(table->Table().FieldByName(u"ORT"_s).AsString(), u"Hamburg"_s);
+    EXPECT_EQ(table->Matchcode(), u"Hamburg"_s);
+}
+
+TEST_F(DemoReports, ScriptChangesTheMatchcodeBeforeTheRowsAreRead) {
+    TfrxReport report;
+    loadReport(
+        report,
+        reportText(u"<TfrxSTable Name=\"Kunden\" UserName=\"Kunden\" TableName=\"KUNDEN\" "
+                   u"Matchfields=\"ORT\"/>"_s,
+                   bandOver(u"MasterData1"_s, u"TfrxMasterData"_s, u"Kunden"_s, {u"NR"_s}, 0),
+                   u"begin&#13;&#10;  Kunden.Matchcode := 'Köln';&#13;&#10;end."_s));
+    EXPECT_EQ(valuesOf(prepare(report), u"MasterData1_NR"_s), numbers(3, 99, 8));
+}
+
+TEST_F(DemoReports, ExecSqlInTheScriptChangesARowSeenThroughASecondAttachment) {
+    TfrxReport report;
+    loadReport(report,
+               reportText(u"<TfrxSQuery Name=\"Aendern\" UserName=\"Aendern\" "
+                          u"SQL.Text=\"update KUNDEN set NAME = 'Geändert' where NR = 3\"/>"_s,
+                          QString(), u"begin&#13;&#10;  Aendern.ExecSQL;&#13;&#10;end."_s));
+    prepare(report);
+    auto* query = dynamic_cast<TfrxSQuery*>(report.FindObject(u"Aendern"_s));
+    EXPECT_FALSE(query->Table().Active()); // the statement ran without opening the query
+    testdb::Connection second(m_file.path());
+    EXPECT_EQ(second.row(u"select NAME from KUNDEN where NR = 3"_s).at(0).toString(),
+              u"Geändert"_s);
+}
+
+TEST_F(DemoReports, ExecSqlAnswersZeroAndEndsTheReadCursorOfAnOpenQuery) {
+    TfrxReport report;
+    loadReport(report, reportText(u"<TfrxSQuery Name=\"Q1\" UserName=\"Q1\" "
+                                  u"SQL.Text=\"select NR from KUNDEN order by NR\"/>"_s,
+                                  QString()));
+    prepare(report);
+    auto* query = dynamic_cast<TfrxSQuery*>(report.FindObject(u"Q1"_s));
+    query->Table().Open();
+    ASSERT_NE(query->Table().CursorDirection(), TsCursorDirection::None);
+    const ScriptMethod* execSql = GlobalUnit().findClassMethod(u"TfrxSQuery"_s, u"EXECSQL"_s);
+    ASSERT_NE(execSql, nullptr);
+    const Variant result =
+        execSql->call(query->scriptObject(), u"TfrxSQuery"_s, u"EXECSQL"_s, Variant());
+    EXPECT_EQ(result.toInt(), 0);
+    EXPECT_EQ(query->Table().CursorDirection(), TsCursorDirection::None);
+}
+
+TEST_F(DemoReports, TableHasNoExecSqlInScripts) {
+    TfrxReport report;
+    loadReport(report, reportText(kundenTable, QString(),
+                                  u"begin&#13;&#10;  Kunden.ExecSQL;&#13;&#10;end."_s));
+    EXPECT_TRUE(prepareError(report).contains(u"ExecSQL"_s)) << prepareError(report).toStdString();
+}
+
+// Print mode hands the first page on after reading little more than it shows: rows are
+// counted as the table fetches them.
+TEST_F(DemoReports, PrintModeHandsPageOneOnAfterFewFetchedRows) {
+    demo::FillCustomers(*m_main, 101, 4900);
+    TfrxReport report;
+    loadReport(report, reportText(kundenTable, bandOver(u"MasterData1"_s, u"TfrxMasterData"_s,
+                                                        u"Kunden"_s, {u"NR"_s}, 0)));
+    auto* table = dynamic_cast<TfrxSTable*>(report.FindObject(u"Kunden"_s));
+    int fetched = 0;
+    table->Table().OnCalcRecord = [&fetched](TDataSet&) { ++fetched; };
+    ReportEngine engine;
+    engine.start(report, ReportEngineOptions());
+    ASSERT_TRUE(engine.prepareNextPage());
+    ASSERT_GE(engine.pageCount(), 1);
+    const int onPage = static_cast<int>(valuesOf(printedTexts(engine), u"MasterData1_NR"_s).size());
+    EXPECT_GT(onPage, 20);
+    EXPECT_LE(fetched, 3 * table->Table().Bufferchunks());
+    engine.prepareAll();
+    EXPECT_EQ(fetched, 5000);
+}
+
+// ---------------------------------------------------------------- a database made for the test
+
+class ShopReports : public ReportDataTest {
+  protected:
+    ShopReports() : ReportDataTest(testdb::TempDatabase::Content::Empty) {
+        for (const char16_t* sql :
+             {u"create table KUNDEN (NR integer not null primary key, NAME varchar(20))",
+              u"create table BELEG (BELEGNR integer not null primary key, KUNDENNR integer)"})
+            m_main->ExecuteImmediate(QString::fromUtf16(sql));
+        testdb::Connection c(m_file.path());
+        c.exec(u"insert into KUNDEN values (1, 'Adler')"_s);
+        c.exec(u"insert into KUNDEN values (2, 'Berg')"_s);
+        c.exec(u"insert into KUNDEN values (3, 'Cramer')"_s);
+        for (const auto& [belegnr, kundennr] : std::vector<std::pair<int, int>>{
+                 {101, 1}, {102, 1}, {301, 3}, {302, 3}, {303, 3}, {901, 9}})
+            c.exec(u"insert into BELEG values (:B, :K)"_s, {{u"B"_s, belegnr}, {u"K"_s, kundennr}});
+        c.tr->Commit();
+    }
+    QString belegQuery(const QString& condition) const {
+        return u"<TfrxSQuery Name=\"Belege\" UserName=\"Belege\" Master=\"Kunden\" "
+               u"SQL.Text=\"select BELEGNR, KUNDENNR from BELEG where %1 order by BELEGNR\"/>"_s
+                   .arg(condition);
+    }
+    QByteArray masterDetail(const QString& condition) const {
+        return reportText(
+            kundenTable + belegQuery(condition),
+            bandOver(u"MasterData1"_s, u"TfrxMasterData"_s, u"Kunden"_s, {u"NR"_s}, 0)
+                    .replace(u"DataSetName=\"Kunden\""_s,
+                             u"DataSetName=\"Kunden\" PrintIfDetailEmpty=\"True\""_s) +
+                bandOver(u"DetailData1"_s, u"TfrxDetailData"_s, u"Belege"_s, {u"BELEGNR"_s}, 40));
+    }
+};
+
+TEST_F(ShopReports, DetailQueryFollowsTheMasterRecordByParameterName) {
+    TfrxReport report;
+    loadReport(report, masterDetail(u"KUNDENNR = :NR"_s));
+    const QStringList texts = prepare(report);
+    QStringList sequence;
+    for (const QString& t : texts)
+        sequence << t.section(u'_', 0, 0).left(1) + t.section(u'=', 1);
+    EXPECT_EQ(sequence, (QStringList{u"M1"_s, u"D101"_s, u"D102"_s, u"M2"_s, u"M3"_s, u"D301"_s,
+                                     u"D302"_s, u"D303"_s}));
+    // prepared again: the same pages
+    EXPECT_EQ(prepare(report), texts);
+}
+
+// Bad input: the error names the component and carries the database's message; afterwards
+// the same connection prepares a sound report.
+struct BadInput {
+    const char* name;
+    QString components;
+    QStringList expected; // parts of the message
+    bool withoutDefault = false;
+    bool underKunden = false; // X is read as the detail of the customers
+};
+
+class ShopBadInput : public ShopReports, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(ShopBadInput, ClearErrorNamingTheComponentAndEverythingStaysUsable) {
+    const BadInput& c = GetParam();
+    if (c.withoutDefault) m_package.SetDefaultDatabase(nullptr);
+    TfrxReport report;
+    const QString bands =
+        c.underKunden ? bandOver(u"MasterData1"_s, u"TfrxMasterData"_s, u"Kunden"_s, {u"NR"_s}, 0) +
+                            bandOver(u"DetailData1"_s, u"TfrxDetailData"_s, u"X"_s, {}, 40)
+                      : bandOver(u"MasterData1"_s, u"TfrxMasterData"_s, u"X"_s, {}, 0);
+    loadReport(report, reportText(c.components, bands));
+    const QString message = prepareError(report);
+    for (const QString& part : c.expected)
+        EXPECT_TRUE(message.contains(part))
+            << message.toStdString() << " lacks " << part.toStdString();
+
+    m_package.SetDefaultDatabase(m_main.get());
+    TfrxReport sound;
+    loadReport(sound, masterDetail(u"KUNDENNR = :NR"_s));
+    EXPECT_EQ(prepare(sound).size(), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShopBadInput,
+    ::testing::Values(
+        BadInput{"MissingTable",
+                 u"<TfrxSTable Name=\"X\" UserName=\"X\" TableName=\"GIBTESNICHT\"/>"_s,
+                 {u"X: "_s, u"GIBTESNICHT"_s}},
+        BadInput{"QuerySyntaxError",
+                 u"<TfrxSQuery Name=\"X\" UserName=\"X\" SQL.Text=\"select * form KUNDEN\"/>"_s,
+                 {u"X: "_s, u"Token unknown"_s}},
+        BadInput{"MasterFieldNamingNothing",
+                 kundenTable + u"<TfrxSQuery Name=\"X\" UserName=\"X\" Master=\"Kunden\" "
+                               u"SQL.Text=\"select * from BELEG where KUNDENNR = :KDNR\"/>"_s,
+                 {u"X: "_s, u"KDNR"_s},
+                 false,
+                 true},
+        BadInput{"ClosedConnection",
+                 u"<TfrxSDatabase Name=\"DB1\" DatabaseName=\"/gibt/es/nicht.fdb\"/>"
+                 u"<TfrxSTable Name=\"X\" UserName=\"X\" Database=\"DB1\" TableName=\"KUNDEN\"/>"_s,
+                 {u"X: "_s, u"not connected"_s}},
+        BadInput{"MissingFileOfAStoredConnection",
+                 u"<TfrxSDatabase Name=\"DB1\" DatabaseName=\"/gibt/es/nicht.fdb\" "
+                 u"Connected=\"True\"/>"
+                 u"<TfrxSTable Name=\"X\" UserName=\"X\" Database=\"DB1\" TableName=\"KUNDEN\"/>"_s,
+                 {u"DB1: "_s, u"nicht.fdb"_s}},
+        BadInput{"NoConnectionAtAll",
+                 u"<TfrxSTable Name=\"X\" UserName=\"X\" TableName=\"KUNDEN\"/>"_s,
+                 {u"X: "_s, u"Database nicht angeschlossen"_s},
+                 true},
+        BadInput{"ConnectionOfAnUnknownClass",
+                 u"<TfrxFremdDatabase Name=\"Fremd\" DatabaseName=\"x.fdb\"/>"
+                 u"<TfrxSQuery Name=\"X\" UserName=\"X\" Database=\"Fremd\" "
+                 u"SQL.Text=\"select * from KUNDEN\"/>"_s,
+                 {u"X: "_s, u"\"Fremd\""_s, u"TfrxFremdDatabase"_s}},
+        BadInput{"StoredOpenTableThatCannotOpen",
+                 u"<TfrxSTable Name=\"X\" UserName=\"X\" TableName=\"GIBTESNICHT\" "
+                 u"Active=\"True\"/>"_s,
+                 {u"X: "_s, u"GIBTESNICHT"_s}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quandor::test
