@@ -190,7 +190,7 @@ TEST_P(RoundTrip, WrittenAndReadBackEqual) {
 INSTANTIATE_TEST_SUITE_P(Reports, RoundTrip, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PreparedReport, EqualityNoticesEachDifference) {
+TEST(PreparedReport, EqualityNoticesChangedTextsAndOutline) {
     PreparedReport a, b;
     a.addPage(everyKind(1));
     Page changed = everyKind(1);
