@@ -1,7 +1,12 @@
 #include "formats.h"
 
+#include "csvexport.h"
+#include "htmlexport.h"
 #include "imageexport.h"
 #include "pdfexport.h"
+#include "rtfexport.h"
+#include "spreadsheetexport.h"
+#include "textexport.h"
 
 namespace quandor::exporting {
 
@@ -11,6 +16,28 @@ const std::vector<Format>& formats() {
          QStringLiteral("PDF-Dateien (*.pdf)"),
          [](const pages::PreparedReport& r, const QString& f, const Progress& p) {
              exportPdf(r, f, {}, p);
+         }},
+        {QStringLiteral("html"), QStringLiteral("HTML-Datei..."), QStringLiteral("html"),
+         QStringLiteral("HTML-Dateien (*.html *.htm)"), exportHtml},
+        {QStringLiteral("xlsx"), QStringLiteral("Excel-Tabelle (XLSX)..."), QStringLiteral("xlsx"),
+         QStringLiteral("Excel-Tabellen (*.xlsx)"), exportXlsx},
+        {QStringLiteral("xml"), QStringLiteral("XML-Tabelle (Excel 2003)..."),
+         QStringLiteral("xml"), QStringLiteral("XML-Tabellen (*.xml)"), exportSpreadsheetXml},
+        {QStringLiteral("rtf"), QStringLiteral("RTF-Datei..."), QStringLiteral("rtf"),
+         QStringLiteral("RTF-Dateien (*.rtf)"), exportRtf},
+        {QStringLiteral("txt"), QStringLiteral("Textdatei..."), QStringLiteral("txt"),
+         QStringLiteral("Textdateien (*.txt)"), exportText},
+        {QStringLiteral("csv"), QStringLiteral("CSV-Datei..."), QStringLiteral("csv"),
+         QStringLiteral("CSV-Dateien (*.csv)"), exportCsv},
+        {QStringLiteral("dotmatrix10"), QStringLiteral("Nadeldrucker, 10 Zeichen/Zoll..."),
+         QStringLiteral("prn"), QStringLiteral("Druckdateien (*.prn);;Alle Dateien (*)"),
+         [](const pages::PreparedReport& r, const QString& f, const Progress& p) {
+             exportDotMatrix(r, f, 10, p);
+         }},
+        {QStringLiteral("dotmatrix12"), QStringLiteral("Nadeldrucker, 12 Zeichen/Zoll..."),
+         QStringLiteral("prn"), QStringLiteral("Druckdateien (*.prn);;Alle Dateien (*)"),
+         [](const pages::PreparedReport& r, const QString& f, const Progress& p) {
+             exportDotMatrix(r, f, 12, p);
          }},
         {QStringLiteral("png"), QStringLiteral("PNG-Bilder (je Seite)..."), QStringLiteral("png"),
          QStringLiteral("PNG-Bilder (*.png)"),
