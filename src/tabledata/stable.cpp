@@ -5,6 +5,8 @@
 #include "platform/firebird/sqltext.h"
 #include "platform/ui/waitcursor.h"
 
+#include <QRegularExpression>
+
 namespace quandor {
 
 namespace {
@@ -13,6 +15,20 @@ constexpr auto kIndexStatement =
     u"select a.RDB$Index_Name Indexname, a.RDB$Unique_Flag Flag,  b.RDB$Field_Name Fieldname, "
     u"b.RDB$Field_Position, a.RDB$Index_Type Typ1 from RDB$Indices a  left join "
     u"RDB$Index_Segments b on (a.RDB$Index_Name = b.RDB$Index_Name) where RDB$Relation_Name = ";
+constexpr auto kColumnRules =
+    u"select rf.RDB$FIELD_NAME NAME, case when f.RDB$COMPUTED_BLR is null then 0 else 1 end "
+    u"COMPUTED, case when rf.RDB$BASE_FIELD is null then 0 else 1 end BASED, "
+    u"case when rf.RDB$IDENTITY_TYPE is null then 0 else 1 end IDENT, "
+    u"case when r.RDB$VIEW_BLR is null then 0 else 1 end ISVIEW, "
+    u"(select count(*) from RDB$VIEW_RELATIONS v where v.RDB$VIEW_NAME = r.RDB$RELATION_NAME) "
+    u"BASES, (select count(*) from RDB$TRIGGERS t where t.RDB$RELATION_NAME = "
+    u"r.RDB$RELATION_NAME) TRIGGERS from RDB$RELATION_FIELDS rf join RDB$FIELDS f on "
+    u"f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE join RDB$RELATIONS r on r.RDB$RELATION_NAME = "
+    u"rf.RDB$RELATION_NAME where rf.RDB$RELATION_NAME = :T";
+// Active triggers that run before an insert (alone or with update and delete).
+constexpr auto kInsertTriggers =
+    u"select RDB$TRIGGER_SOURCE from RDB$TRIGGERS where RDB$RELATION_NAME = :T and "
+    u"RDB$TRIGGER_TYPE in (1, 17, 25, 113) and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0";
 constexpr auto kIndexOrder =
     u" order by a.RDB$Unique_Flag, a.RDB$Index_Name,  b.RDB$Field_Position ";
 
@@ -186,6 +202,51 @@ QString TsCustomTable::ReadIndexKey(const QString& tableName) {
     FWriteQuery->Close();
     commitIfActive(*FWriteTransaction);
     return result;
+}
+
+void TsCustomTable::ReadColumnRules(const QString& tableName) {
+    FReadOnlyColumns.clear();
+    FTriggerColumns.clear();
+    static const QRegularExpression assigned(QStringLiteral(R"re(\bnew\s*\.\s*"?(\w+)"?\s*=)re"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    try {
+        if (FWriteQuery->Open()) FWriteQuery->Close();
+        if (!FWriteTransaction->Active()) FWriteTransaction->StartTransaction();
+        FWriteQuery->setSQL(QString::fromUtf16(kColumnRules));
+        FWriteQuery->ParamByName(QStringLiteral("T")).setAsString(tableName.toUpper());
+        ExecuteWithWaitCursor(*FWriteQuery);
+        while (FWriteQuery->Next()) {
+            const auto flag = [this](const char16_t* name) {
+                return FWriteQuery->FieldByName(QString::fromUtf16(name)).AsInteger() != 0;
+            };
+            const QString name =
+                FWriteQuery->FieldByName(QStringLiteral("NAME")).AsString().trimmed();
+            // A view is written through only when it reads one table or has triggers for it.
+            const bool viewReadOnly =
+                flag(u"ISVIEW") && !flag(u"TRIGGERS") &&
+                (!flag(u"BASED") ||
+                 FWriteQuery->FieldByName(QStringLiteral("BASES")).AsInteger() != 1);
+            if (flag(u"COMPUTED") || viewReadOnly) FReadOnlyColumns << name;
+            if (flag(u"IDENT")) FTriggerColumns << name;
+        }
+        FWriteQuery->Close();
+        FWriteQuery->setSQL(QString::fromUtf16(kInsertTriggers));
+        FWriteQuery->ParamByName(QStringLiteral("T")).setAsString(tableName.toUpper());
+        ExecuteWithWaitCursor(*FWriteQuery);
+        while (FWriteQuery->Next()) {
+            auto it = assigned.globalMatch(FWriteQuery->Fields(0).AsString());
+            while (it.hasNext()) {
+                const QString name = it.next().captured(1).toUpper();
+                if (!FTriggerColumns.contains(name)) FTriggerColumns << name;
+            }
+        }
+    } catch (...) {
+        FWriteQuery->Close();
+        rollbackQuietly(*FWriteTransaction);
+        throw;
+    }
+    FWriteQuery->Close();
+    commitIfActive(*FWriteTransaction);
 }
 
 void TsCustomTable::GetFieldNames(QStringList& list) const {
@@ -369,15 +430,23 @@ QString TsCustomTable::BuildRowCondition() const {
     if (FieldDefs().IndexOf(QStringLiteral("DB_KEY")) >= 0) {
         terms << QStringLiteral("RDB$DB_KEY = :DB_KEY");
     } else {
+        // A column that may hold NULL still names its row when it does.
+        const auto term = [this](const QString& n) {
+            return n +
+                   (FNotNullColumns.contains(n, Qt::CaseInsensitive)
+                        ? QStringLiteral("= :P$W$")
+                        : QStringLiteral(" is not distinct from :P$W$")) +
+                   n;
+        };
         for (const QString& part : FKeyFields.split(u';', Qt::SkipEmptyParts)) {
             const QString n = part.trimmed();
             if (n.isEmpty()) continue;
             keyNames << n;
-            terms << n + QStringLiteral("= :P$W$") + n;
+            terms << term(n);
         }
         if (terms.isEmpty())
             for (const TFieldDef& d : FieldDefs())
-                if (!IsBlobType(d.DataType)) terms << d.Name + QStringLiteral("= :P$W$") + d.Name;
+                if (!IsBlobType(d.DataType)) terms << term(d.Name);
     }
     for (const TParam& p : FSatzarten) {
         if (FieldDefs().IndexOf(p.Name) < 0) continue;
@@ -393,9 +462,11 @@ void TsCustomTable::BuildWriteStatements() {
     FDeleteSQL.clear();
     FRowCondition.clear();
     if (FTablename.isEmpty()) return;
+    if (FWriteOption) ReadColumnRules(FTablename);
     QStringList columns, sets;
     for (const TFieldDef& d : FieldDefs()) {
         if (d.Name.compare(QStringLiteral("DB_KEY"), Qt::CaseInsensitive) == 0) continue;
+        if (FReadOnlyColumns.contains(d.Name, Qt::CaseInsensitive)) continue;
         columns << d.Name;
         sets << d.Name + QStringLiteral(" = :") + d.Name;
     }

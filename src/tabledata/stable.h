@@ -144,6 +144,11 @@ class TsCustomTable : public TkbmCustomMemTable {
     void ParseParams();
     void PrepareQuery();
     QString ReadIndexKey(const QString& tableName);
+    // Columns of the table that generated statements must not write: computed columns and
+    // read-only view columns; and the columns a trigger or identity fills when left NULL.
+    void ReadColumnRules(const QString& tableName);
+    const QStringList& ReadOnlyColumns() const { return FReadOnlyColumns; }
+    const QStringList& TriggerColumns() const { return FTriggerColumns; }
     void BuildConditions(const QString& orderText);
     QString BuildOrderBy(bool reverse) const;
     // The condition for position values in key order (one per sort key; NULL-aware). Without
@@ -230,6 +235,8 @@ class TsCustomTable : public TkbmCustomMemTable {
     std::vector<TsSortKey> FSortKeys;
     std::vector<Variant> FPositionValues; // of the statement being read, per sort key
     QStringList FNotNullColumns;
+    QStringList FReadOnlyColumns;
+    QStringList FTriggerColumns;
     QString FBaseSQL;
     QString FInsertSQL, FUpdateSQL, FDeleteSQL, FRowCondition;
     QString FMatchcodeText;

@@ -28,14 +28,20 @@ QString textOf(const Variant& v) {
     return v.isNullOrUnassigned() ? QString() : v.toString();
 }
 
+// NULL goes out as NULL; only a text column that may not be NULL gets the empty text, which
+// memory does not tell apart from NULL.
+Variant nullValue(const TField& f, bool notNull) {
+    return f.DataType() == ftString && notNull ? Variant(QString()) : Variant::Null();
+}
+
 // The value a field had before the edit, as the row condition compares it.
-Variant oldValueParam(const TField& f) {
+Variant oldValueParam(const TField& f, bool notNull) {
     const Variant old = f.OldValue();
+    if (old.isNullOrUnassigned()) return nullValue(f, notNull);
     const TFieldType t = f.DataType();
     if (t == ftString) return Variant(textOf(old));
     if (isIntegerType(t)) return Variant(old.isOrdinal() ? old.toInt64() : LeadingInt(textOf(old)));
     if (isFloatType(t)) {
-        if (old.isNullOrUnassigned()) return Variant(0.0);
         if (old.isNumeric()) return Variant(old.toDouble());
         return Variant(LeadingFloatLocal(textOf(old)));
     }
@@ -46,24 +52,19 @@ Variant oldValueParam(const TField& f) {
     return old;
 }
 
-Variant currentValueParam(const TField& f) {
+Variant currentValueParam(const TField& f, bool notNull) {
+    if (f.IsNull()) return nullValue(f, notNull);
     const TFieldType t = f.DataType();
     if (t == ftString) return Variant(f.AsString());
-    if (isIntegerType(t)) return f.IsNull() ? Variant(0) : Variant(f.AsLargeInt());
-    if (isFloatType(t)) return f.IsNull() ? Variant(0.0) : Variant(f.AsFloat());
+    if (isIntegerType(t)) return Variant(f.AsLargeInt());
+    if (isFloatType(t)) return Variant(f.AsFloat());
     if (isDateType(t)) {
-        if (f.IsNull() || f.AsDateTime() == 0) return Variant::Null();
+        if (f.AsDateTime() == 0) return Variant::Null();
         return Variant::fromDateTime(f.AsDateTime());
     }
-    if (t == ftBlob) return f.IsNull() ? Variant::Null() : Variant(f.AsBytes());
-    if (t == ftMemo) return f.IsNull() ? Variant::Null() : Variant(f.AsString());
+    if (t == ftBlob) return Variant(f.AsBytes());
+    if (t == ftMemo) return Variant(f.AsString());
     return f.AsVariant();
-}
-
-bool startsWithWord(const QString& statement, const QString& word) {
-    const QString t = statement.trimmed();
-    return t.size() > word.size() && t.left(word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
-           t.at(word.size()).isSpace();
 }
 
 } // namespace
@@ -86,15 +87,16 @@ void TsCustomTable::BindWriteParams() {
         const TField* f = FindField(old ? name.mid(4) : name);
         // A statement from OnPostSql may name anything; an unknown name must not go out as NULL.
         if (!f) throw EDatabaseError(QStringLiteral("Kein Wert für Parameter %1").arg(name));
+        const bool notNull = FNotNullColumns.contains(f->FieldName(), Qt::CaseInsensitive);
         if (old) {
-            p.setValue(oldValueParam(*f));
+            p.setValue(oldValueParam(*f, notNull));
         } else if (isDbKey(name)) {
             // The key exactly as read: eight raw bytes, never trimmed or converted.
             const Variant key = State() == dsEdit ? f->OldValue() : f->AsVariant();
             p.setValue(key.type() == VarType::Bytes ? key
                                                     : Variant(fbcharset::toOctets(textOf(key))));
         } else {
-            p.setValue(currentValueParam(*f));
+            p.setValue(currentValueParam(*f, notNull));
         }
     }
 }
@@ -126,17 +128,32 @@ void TsCustomTable::CheckKeyRow() {
 
 QString TsCustomTable::PostStatement() const {
     const bool edit = State() == dsEdit;
-    if (!FOnlyModified) return edit ? FUpdateSQL : FInsertSQL;
+    const auto writable = [this](const QString& n) {
+        return !isDbKey(n) && !FReadOnlyColumns.contains(n, Qt::CaseInsensitive);
+    };
     QStringList names;
-    for (int i = 0; i < FieldCount(); ++i) {
-        const TField& f = Fields(i);
-        const QString& n = f.FieldName();
-        if (isDbKey(n)) continue;
-        bool changed = FieldModified(i);
-        if (!changed && f.IsBlob()) changed = edit ? !(f.AsVariant() == f.OldValue()) : !f.IsNull();
-        if (changed || (!edit && IsKeyField(n))) names << n;
+    if (FOnlyModified) {
+        for (int i = 0; i < FieldCount(); ++i) {
+            const TField& f = Fields(i);
+            const QString& n = f.FieldName();
+            if (!writable(n)) continue;
+            bool changed = FieldModified(i);
+            if (!changed && f.IsBlob())
+                changed = edit ? !(f.AsVariant() == f.OldValue()) : !f.IsNull();
+            if (changed || (!edit && IsKeyField(n))) names << n;
+        }
     }
-    if (names.isEmpty()) return edit ? FUpdateSQL : FInsertSQL;
+    const bool all = names.isEmpty();
+    if (all)
+        for (const TFieldDef& d : FieldDefs())
+            if (writable(d.Name)) names << d.Name;
+    // A column the database fills itself when it is NULL is left to the database.
+    const qsizetype before = names.size();
+    if (!edit)
+        names.removeIf([this](const QString& n) {
+            return FTriggerColumns.contains(n, Qt::CaseInsensitive) && FieldByName(n).IsNull();
+        });
+    if (all && names.size() == before) return edit ? FUpdateSQL : FInsertSQL;
     if (edit) {
         QStringList items;
         for (const QString& n : names)
@@ -153,7 +170,6 @@ void TsCustomTable::InternalPost() {
     QString statement;
     if (FWriteOption) {
         CheckDatabase();
-        CheckKeyRow();
         const QString user = BasisDef().GetValue(QStringLiteral("Bedname"));
         const TDateTime now = Now();
         const auto stamp = [this](const char16_t* name, const Variant& value) {
@@ -175,9 +191,12 @@ void TsCustomTable::InternalPost() {
         TkbmCustomMemTable::InternalPost();
         return;
     }
+    // A statement from OnPostSql is the caller's: it runs as given and may change any rows.
+    const bool generated = statement == built;
+    if (generated) CheckKeyRow();
     // A new row of a table read with its database key gets that key back, so that it can be
     // changed and deleted before the table is read again.
-    TField* dbKey = edit || statement != built ? nullptr : FindField(QStringLiteral("DB_KEY"));
+    TField* dbKey = edit || !generated ? nullptr : FindField(QStringLiteral("DB_KEY"));
     try {
         FWriteQuery->Close();
         FWriteQuery->setSQL(dbKey ? statement + QStringLiteral(" returning RDB$DB_KEY")
@@ -189,8 +208,7 @@ void TsCustomTable::InternalPost() {
             dbKey->SetAsVariant(FWriteQuery->Fields(0).AsVariant());
         // No row: someone else deleted it or changed its key meanwhile, the change would be
         // lost. More than one: the condition does not name the edited row alone.
-        if (edit && startsWithWord(statement, QStringLiteral("Update")) &&
-            FWriteQuery->RowsAffected() != 1)
+        if (generated && edit && FWriteQuery->RowsAffected() != 1)
             throw Exception(QStringLiteral("Kein Ändern möglich"));
         TkbmCustomMemTable::InternalPost();
         FWriteTransaction->Commit();

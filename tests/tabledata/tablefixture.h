@@ -42,11 +42,16 @@ class TableTest : public ::testing::Test {
         grid = std::make_unique<GridLink>(*source, rows);
     }
 
-    // Statements of the read query since the log was last cleared, index queries left out.
+    // Queries of the system tables (index key, columns the database computes or fills).
+    static bool isCatalogQuery(const QString& sql) {
+        return sql.contains(u"RDB$Indices"_s) || sql.contains(u"RDB$RELATION_FIELDS"_s) ||
+               sql.contains(u"RDB$TRIGGER_SOURCE"_s);
+    }
+    // Statements of the read query since the log was last cleared, catalogue queries left out.
     std::vector<TLoggedStatement> reads() const {
         std::vector<TLoggedStatement> out;
         for (const auto& e : db->StatementLog().Entries())
-            if (!e.sql.contains(u"RDB$Indices"_s)) out.push_back(e);
+            if (!isCatalogQuery(e.sql)) out.push_back(e);
         return out;
     }
     QStringList readTexts() const {

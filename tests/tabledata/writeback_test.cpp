@@ -93,11 +93,11 @@ TEST_F(WriteBack, FullStatementsAndNullBindingWithoutOnlyModified) {
     table.Post();
     const TLoggedStatement insert = lastLogged(u"Insert"_s);
     EXPECT_EQ(insert.sql, table.InsertSQL());
-    EXPECT_EQ(param(insert, u"NAME"_s).type(), VarType::String); // empty text, not NULL
-    EXPECT_EQ(param(insert, u"NAME"_s).toString(), QString());
+    // fields left empty go out as NULL, whatever their type
+    EXPECT_TRUE(param(insert, u"NAME"_s).isNull());
     EXPECT_TRUE(param(insert, u"DATUM"_s).isNull());
     const auto row = check(u"select NAME, DATUM from KUNDEN where NR = 3001"_s);
-    EXPECT_EQ(row.at(0).type(), VarType::String);
+    EXPECT_TRUE(row.at(0).isNull());
     EXPECT_TRUE(row.at(1).isNull());
 
     table.Edit();
@@ -153,8 +153,10 @@ class KeylessTable : public WriteBack {
 
 TEST_F(KeylessTable, PostChecksThatExactlyOneRowMatches) {
     EXPECT_EQ(table.KeyFields(), QString());
-    EXPECT_EQ(table.RowCondition(),
-              u"DATUM= :P$W$DATUM and BEDIENER= :P$W$BEDIENER and TEXT= :P$W$TEXT"_s);
+    // every column may be NULL: a NULL still names its row
+    EXPECT_EQ(table.RowCondition(), u"DATUM is not distinct from :P$W$DATUM and BEDIENER is not "
+                                    u"distinct from :P$W$BEDIENER and TEXT is not distinct from "
+                                    u":P$W$TEXT"_s);
     ASSERT_TRUE(table.Locate(u"TEXT"_s, u"zwei"_s, 0));
     clearLog();
     table.Edit();
