@@ -7,13 +7,23 @@ namespace quandor {
 
 namespace {
 
-// Only a to z and A to Z change case.
-QString asciiCase(const QString& text, bool upper) {
+// Changes case as the database's Upper() and Lower() do for the letters of Windows-1252:
+// a to z, the accented Latin-1 letters and the pairs outside Latin-1 (y with diaeresis, s, z
+// with caron, oe); sharp s and the micro sign have no partner there and stay.
+QString databaseCase(const QString& text, bool upper) {
+    static constexpr std::pair<char16_t, char16_t> kOthers[] = {
+        {0xff, 0x178}, {0x161, 0x160}, {0x17e, 0x17d}, {0x153, 0x152}};
     QString out = text;
     for (QChar& c : out) {
         const char16_t u = c.unicode();
-        if (upper && u >= u'a' && u <= u'z') c = QChar(static_cast<char16_t>(u - 32));
-        if (!upper && u >= u'A' && u <= u'Z') c = QChar(static_cast<char16_t>(u + 32));
+        const bool lowerLetter = (u >= u'a' && u <= u'z') || (u >= 0xe0 && u <= 0xfe && u != 0xf7);
+        const bool upperLetter = (u >= u'A' && u <= u'Z') || (u >= 0xc0 && u <= 0xde && u != 0xd7);
+        if (upper && lowerLetter) c = QChar(static_cast<char16_t>(u - 32));
+        if (!upper && upperLetter) c = QChar(static_cast<char16_t>(u + 32));
+        for (const auto& [lower, capital] : kOthers) {
+            if (upper && u == lower) c = QChar(capital);
+            if (!upper && u == capital) c = QChar(lower);
+        }
     }
     return out;
 }
@@ -94,9 +104,9 @@ QString TsCustomTable::BuildMatchcodeCondition(const QString& specText, const QS
             else if (l3 == u'L')
                 expression = QStringLiteral("Lower (") + field + u')';
             if (l2 == u'U')
-                value = asciiCase(value, true);
+                value = databaseCase(value, true);
             else if (l3 == u'L')
-                value = asciiCase(value, false);
+                value = databaseCase(value, false);
         }
 
         TStringList alternatives;

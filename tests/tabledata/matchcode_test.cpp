@@ -43,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
         McCase{u"X_L_NAME", u"MeyER", u"(Lower (NAME) = QmeyerQ)"},
         McCase{u"XUL_NAME", u"MeyER", u"(Lower (NAME) = QMEYERQ)"},
         McCase{u"XU__NAME", u"meyer", u"(NAME = QMEYERQ)"},
-        McCase{u"SUU_NAME", u"m\u00fcller", u"(Upper (NAME) Starting with QM\u00fcLLERQ)"},
+        // letters of Latin-1 change case as the database's Upper() does; sharp s stays
+        McCase{u"SUU_NAME", u"m\u00fcller", u"(Upper (NAME) Starting with QM\u00dcLLERQ)"},
+        McCase{u"X_L_NAME", u"\u00c9LISE STRA\u00dfE",
+               u"(Lower (NAME) = Q\u00e9lise stra\u00dfeQ)"},
         // a field with "_" as fourth letter needs a prefix in front
         McCase{u"KND_NR", u"7", u"(NR = Q7Q)"}, McCase{u"XXX_KND_NR", u"7", u"(KND_NR = Q7Q)"},
         McCase{u"NAME", u"O\"NEIL;A\"\"B", u"((NAME = QOQQNEILQ) or (NAME = QAQQQQBQ))"},
@@ -90,6 +93,32 @@ TEST_F(Matchcode, NewTextRereadsAndShowsTheFirstFoundRecord) {
     // an empty text removes the restriction
     table.SetMatchcode(QString(), QString());
     EXPECT_EQ(allNr().size(), 105u);
+}
+
+// The text typed in lower case finds the row through Upper() of a WIN1252 and of a UTF8
+// column: every Latin-1 letter is upper-cased as the database does it.
+TEST_F(Matchcode, UpperCaseAgreesWithTheDatabaseForLatin1Letters) {
+    run(u"create table NAMEN (NR integer not null primary key, W varchar(80), "
+        u"U varchar(80) character set UTF8)"_s);
+    QString letters = u"abcdefghijklmnopqrstuvwxyz"_s;
+    for (char16_t c = 0xdf; c <= 0xff; ++c)
+        if (c != 0xf7) letters += QChar(c);
+    // s and z with caron, oe; not the micro sign, whose upper case in UTF8 is Greek
+    for (char16_t c : {0x161, 0x17e, 0x153})
+        letters += QChar(c);
+    const std::vector<QString> words = {u"m\u00fcller"_s, u"\u00e4pfel \u00f6l \u00fcbel"_s,
+                                        u"\u00e9lise \u00e8ve"_s, u"stra\u00dfe"_s, letters};
+    for (size_t i = 0; i < words.size(); ++i)
+        run(u"insert into NAMEN values (%1, '%2', '%2')"_s.arg(i + 1).arg(words[i]));
+    table.SetSQLText(u"select * from NAMEN order by NR"_s);
+    table.Open();
+    for (const QString& column : {u"W"_s, u"U"_s})
+        for (size_t i = 0; i < words.size(); ++i) {
+            SCOPED_TRACE(column.toStdString() + " " + std::to_string(i));
+            table.SetMatchcode(u"XUU_"_s + column, words[i]);
+            ASSERT_FALSE(table.IsEmpty());
+            EXPECT_EQ(nr(), static_cast<int>(i + 1));
+        }
 }
 
 TEST_F(Matchcode, DoubleQuoteInTheTextFindsTheRow) {
