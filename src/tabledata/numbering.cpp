@@ -6,15 +6,25 @@
 #include "tabledata/stable.h"
 #include "tabledata/writehelpers.h"
 
+#include <QRandomGenerator>
+#include <QThread>
+#include <algorithm>
+
 namespace quandor {
 
 using namespace tablewrite;
 
 namespace {
 
-// A failing insert is tried this often with the same values (a competing transaction may
-// just have ended) before the operation gives up.
-constexpr int kInsertAttempts = 3;
+// A failing insert is tried this often before the operation gives up. Before every attempt
+// the counter is read again: a program competing for numbers may have taken this one, and
+// its transaction may still be open, so the attempts are spaced by a short growing pause.
+constexpr int kInsertAttempts = 20;
+
+void pauseBeforeAttempt(int attempt) {
+    const int most = std::min(4 * attempt, 40);
+    QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(1, most + 1)));
+}
 
 bool isIntegerType(TFieldType t) {
     return t == ftSmallint || t == ftInteger || t == ftWord || t == ftLargeint;
@@ -79,24 +89,32 @@ bool TsCustomTable::InsertNewRecord(const QString& keyField, QString& value) {
             params << u':' + p.Name;
         }
 
-        FWriteQuery->Close();
-        FWriteQuery->setSQL(QStringLiteral("Select f2,w1,w2,w3,w4 from KELODEF ") + condition);
-        ExecuteWithWaitCursor(*FWriteQuery);
+        // Reads the definition row: whether there is one, its range, and (when no value was
+        // given) the next number into `value`.
+        const QString typed = value;
         bool definition = false;
         QString w1, w2;
-        if (FWriteQuery->Next()) {
-            definition = true;
-            const QString f2 = FWriteQuery->FieldByName(QStringLiteral("F2")).AsString();
-            w1 = FWriteQuery->FieldByName(QStringLiteral("W1")).AsString();
-            w2 = FWriteQuery->FieldByName(QStringLiteral("W2")).AsString();
-            if (!given) {
-                value = IncrementText(FWriteQuery->FieldByName(QStringLiteral("W3")).AsString());
-                if (outsideRange(numeric, w1, w2, value)) value = IncrementText(w1);
+        const auto readCounter = [&] {
+            FWriteQuery->Close();
+            FWriteQuery->setSQL(QStringLiteral("Select f2,w1,w2,w3,w4 from KELODEF ") + condition);
+            ExecuteWithWaitCursor(*FWriteQuery);
+            definition = FWriteQuery->Next();
+            value = typed;
+            if (definition) {
+                const QString f2 = FWriteQuery->FieldByName(QStringLiteral("F2")).AsString();
+                w1 = FWriteQuery->FieldByName(QStringLiteral("W1")).AsString();
+                w2 = FWriteQuery->FieldByName(QStringLiteral("W2")).AsString();
+                if (!given) {
+                    value =
+                        IncrementText(FWriteQuery->FieldByName(QStringLiteral("W3")).AsString());
+                    if (outsideRange(numeric, w1, w2, value)) value = IncrementText(w1);
+                }
+                FWriteQuery->Close();
+                if (!sameText(f2, keyField)) throw Exception(QStringLiteral("KeyFields falsch"));
             }
             FWriteQuery->Close();
-            if (!sameText(f2, keyField)) throw Exception(QStringLiteral("KeyFields falsch"));
-        }
-        FWriteQuery->Close();
+        };
+        readCounter();
 
         columns.prepend(keyField);
         params.prepend(u':' + keyField);
@@ -109,14 +127,20 @@ bool TsCustomTable::InsertNewRecord(const QString& keyField, QString& value) {
             columns << line.left(eq);
             params << u':' + line.left(eq);
         }
-        FWriteQuery->setSQL(QStringLiteral("Insert into ") + FTablename + QStringLiteral(" (") +
-                            columns.join(QStringLiteral(", ")) + QStringLiteral(") ") +
-                            QStringLiteral("Values (") + params.join(QStringLiteral(", ")) + u')');
+        const QString insert = QStringLiteral("Insert into ") + FTablename + QStringLiteral(" (") +
+                               columns.join(QStringLiteral(", ")) + QStringLiteral(") ") +
+                               QStringLiteral("Values (") + params.join(QStringLiteral(", ")) +
+                               u')';
 
         QString lastError;
         for (int attempt = 0; attempt < kInsertAttempts && !inserted; ++attempt) {
+            if (attempt > 0) {
+                pauseBeforeAttempt(attempt);
+                readCounter();
+            }
             if (given && outsideRange(numeric, w1, w2, value))
                 throw Exception(QStringLiteral("Kein Einfügen möglich"));
+            FWriteQuery->setSQL(insert);
             for (int i = 0; i < FWriteQuery->ParamCount(); ++i) {
                 TFIBParam& p = FWriteQuery->Params(i);
                 if (sameText(p.Name(), keyField)) {

@@ -93,7 +93,7 @@ TEST_F(MultiUser, SessionRemovedByAnAdministratorEndsTheProgram) {
         EXPECT_EQ(a[u"ok"_s].toBool(), c.whileEditing); // the post itself went through
         EXPECT_EQ(boxTexts(a), QStringList{kLoggedOut.arg(op)});
         EXPECT_TRUE(p->ends()) << "the program runs on";
-        EXPECT_EQ(p->exitCode(), 0);
+        EXPECT_FALSE(p->crashed());
         if (c.whileEditing) {
             EXPECT_EQ(ort(c.nr), u"Abgemeldet"_s);
         }

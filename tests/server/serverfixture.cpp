@@ -24,17 +24,28 @@ Program::~Program() {
     if (!m_process.waitForFinished(20000)) m_process.kill(), m_process.waitForFinished(5000);
 }
 
-QJsonObject Program::call(const QStringList& words) {
+void Program::send(const QStringList& words) {
     m_process.write(words.join(u'\t').toUtf8() + '\n');
+    // Written now, not when this process next waits for it: programs must run side by side.
+    m_process.waitForBytesWritten(5000);
+    m_last = words.join(u' ');
+}
+
+QJsonObject Program::receive(int ms) {
     while (!m_process.canReadLine()) {
-        if (!m_process.waitForReadyRead(60000)) {
-            ADD_FAILURE() << "no answer to " << words.join(u' ').toStdString();
+        if (!m_process.waitForReadyRead(ms)) {
+            ADD_FAILURE() << "no answer to " << m_last.toStdString();
             m_process.kill();
             m_process.waitForFinished(5000);
             return {{u"ok"_s, false}, {u"error"_s, u"no answer"_s}};
         }
     }
     return QJsonDocument::fromJson(m_process.readLine()).object();
+}
+
+QJsonObject Program::call(const QStringList& words) {
+    send(words);
+    return receive();
 }
 
 QJsonValue Program::ok(const QStringList& words) {

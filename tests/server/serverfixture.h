@@ -24,14 +24,18 @@ class Program {
     // Sends one command (words) and returns its answer; a command that gets no answer within
     // 60 s fails the test and kills the process.
     QJsonObject call(const QStringList& words);
+    // The two halves of call, for commands that run side by side in several programs.
+    void send(const QStringList& words);
+    QJsonObject receive(int ms = 60000);
     // Like call, but fails the test unless the command succeeded; returns its value.
     QJsonValue ok(const QStringList& words);
     // Whether the process ends within the time (it must not hang).
     bool ends(int ms = 20000);
-    int exitCode() const { return m_process.exitCode(); }
+    bool crashed() const { return m_process.exitStatus() == QProcess::CrashExit; }
 
   private:
     QProcess m_process;
+    QString m_last; // the last command sent
 };
 
 // Texts of the message boxes in an answer.

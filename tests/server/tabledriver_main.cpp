@@ -161,6 +161,8 @@ class Driver {
             QJsonArray given, failed;
             const int n = arg(w, 1).toInt();
             m_table.SetShowMessages(false);
+            m_db.StatementLog().Clear();
+            m_db.StatementLog().setActive(true);
             for (int i = 0; i < n; ++i) {
                 QString value;
                 try {
@@ -172,8 +174,14 @@ class Driver {
                     failed.append(e.message());
                 }
             }
+            m_db.StatementLog().setActive(false);
+            int inserts = 0;
+            for (const TLoggedStatement& e : m_db.StatementLog().Entries())
+                inserts += e.sql.startsWith(QStringLiteral("Insert"));
+            m_db.StatementLog().Clear();
             return QJsonObject{{QStringLiteral("given"), given},
-                               {QStringLiteral("failed"), failed}};
+                               {QStringLiteral("failed"), failed},
+                               {QStringLiteral("attempts"), inserts}};
         }
         throw Exception(QStringLiteral("unknown command %1").arg(c));
     }

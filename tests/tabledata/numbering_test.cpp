@@ -158,7 +158,9 @@ TEST_F(Numbering, FailingInsertIsRetriedThenGivenUpWithTheLastError) {
     answers = {mrYes};
     QString value = u"1500"_s;
     EXPECT_FALSE(table.InsertNewRecord(u"NR"_s, value));
-    EXPECT_EQ(logged(u"Insert"_s).size(), 3u);
+    // Several attempts, each after reading the counter again.
+    EXPECT_GT(logged(u"Insert"_s).size(), 1u);
+    EXPECT_EQ(logged(u"Select f2"_s).size(), logged(u"Insert"_s).size());
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].text, u"Neuen Datensatz anlegen?"_s);
     EXPECT_EQ(seen[1].icon, QMessageBox::Critical);
