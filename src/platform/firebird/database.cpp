@@ -23,6 +23,7 @@ QString TLoggedStatement::text() const {
             shown = value.toString();
         out += QStringLiteral("\n  :") + name + QStringLiteral(" = ") + shown;
     }
+    if (!error.isEmpty()) out += QStringLiteral("\n  Fehler: ") + error;
     return out;
 }
 

@@ -25,7 +25,9 @@ class TFIBQuery;
 struct TLoggedStatement {
     QString sql;
     std::vector<std::pair<QString, Variant>> params;
-    QString text() const; // sql, then one line "  :NAME = value" per parameter
+    QString error; // the database's message when the statement failed to prepare or run
+    // sql, then one line "  :NAME = value" per parameter and "  Fehler: message" on failure
+    QString text() const;
 };
 
 // Records the statements a database runs; off by default.
@@ -37,6 +39,10 @@ class TStatementLog {
     void Clear() { m_entries.clear(); }
     void add(TLoggedStatement entry) {
         if (m_active) m_entries.push_back(std::move(entry));
+    }
+    // Records the failure of the statement added last.
+    void failed(const QString& error) {
+        if (m_active && !m_entries.empty()) m_entries.back().error = error;
     }
 
   private:

@@ -355,11 +355,18 @@ void TFIBQuery::Prepare() {
     if (m_sql.trimmed().isEmpty()) throw EFIBClientError(QStringLiteral("Empty statement"));
     const QByteArray text = fbcharset::encode(m_db->codec(), m_parsedSql);
     IAttachment* att = m_db->attachment();
-    d->stmt.reset(fb::call([&](auto* st) {
-        return att->prepare(st, m_tr->handle(), 0, text.constData(),
-                            static_cast<unsigned>(m_db->SQLDialect()),
-                            IStatement::PREPARE_PREFETCH_METADATA);
-    }));
+    try {
+        d->stmt.reset(fb::call([&](auto* st) {
+            return att->prepare(st, m_tr->handle(), 0, text.constData(),
+                                static_cast<unsigned>(m_db->SQLDialect()),
+                                IStatement::PREPARE_PREFETCH_METADATA);
+        }));
+    } catch (const EFIBError& e) {
+        // A statement the database refused is logged too: the log is where one looks for it.
+        m_db->StatementLog().add(loggedStatement());
+        m_db->StatementLog().failed(e.message());
+        throw;
+    }
     try {
         fb::call([&](auto* st) {
             d->hasCursor = (d->stmt->getFlags(st) & IStatement::FLAG_HAS_CURSOR) != 0;
@@ -546,31 +553,45 @@ void TFIBQuery::ExecQuery() {
         }
     });
 
-    TLoggedStatement entry;
-    entry.sql = m_sql;
-    for (const auto& p : m_params)
-        entry.params.emplace_back(p->Name(), p->Value());
-    m_db->StatementLog().add(std::move(entry));
+    m_db->StatementLog().add(loggedStatement());
 
     m_eof = true;
     m_hasRow = false;
     m_rowsAffected = 0;
     d->blobCache.assign(m_columns.size(), std::nullopt);
+    try {
+        run(meta.get(), buf.data());
+    } catch (const EFIBError& e) {
+        m_db->StatementLog().failed(e.message());
+        throw;
+    }
+    if (d->hasCursor && m_goFirst) Next();
+    if (!d->hasCursor && (m_options & qoAutoCommit)) m_tr->CommitRetaining();
+}
+
+TLoggedStatement TFIBQuery::loggedStatement() const {
+    TLoggedStatement entry;
+    entry.sql = m_sql;
+    for (const auto& p : m_params)
+        entry.params.emplace_back(p->Name(), p->Value());
+    return entry;
+}
+
+void TFIBQuery::run(IMessageMetadata* meta, unsigned char* buf) {
+    ITransaction* tra = m_tr->handle();
     fb::call([&](auto* st) {
         if (d->hasCursor) {
-            d->rs.reset(d->stmt->openCursor(st, tra, meta.get(), buf.data(), d->outMeta.get(), 0));
+            d->rs.reset(d->stmt->openCursor(st, tra, meta, buf, d->outMeta.get(), 0));
             m_eof = false;
         } else if (!m_columns.empty()) {
-            d->stmt->execute(st, tra, meta.get(), buf.data(), d->outMeta.get(), d->outBuf.data());
+            d->stmt->execute(st, tra, meta, buf, d->outMeta.get(), d->outBuf.data());
             m_hasRow = true;
             m_eof = false;
         } else {
-            d->stmt->execute(st, tra, meta.get(), buf.data(), nullptr, nullptr);
+            d->stmt->execute(st, tra, meta, buf, nullptr, nullptr);
             m_rowsAffected = static_cast<int>(d->stmt->getAffectedRecords(st));
         }
     });
-    if (d->hasCursor && m_goFirst) Next();
-    if (!d->hasCursor && (m_options & qoAutoCommit)) m_tr->CommitRetaining();
 }
 
 bool TFIBQuery::Next() {

@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+namespace Firebird {
+class IMessageMetadata;
+}
+
 namespace quandor {
 
 // Firebird's SQL type codes (nullable bit removed).
@@ -173,6 +177,8 @@ class TFIBQuery {
     void setSQLText(const QString& sql); // keeps the applied-conditions state
     void reparse();
     Variant columnValue(int index) const;
+    TLoggedStatement loggedStatement() const;
+    void run(Firebird::IMessageMetadata* meta, unsigned char* buf);
     QByteArray blobBytes(int index) const;
     void transactionEnding();
     void databaseClosing();

@@ -100,6 +100,40 @@ TEST_F(DemoDb, ConditionsAndOrderClauseGiveTheEffectiveStatement) {
     EXPECT_EQ(log[1].text(), log[1].sql + u"\n  :SATZART = KU\n  :P$O$NR = 5"_s);
 }
 
+// A statement the database refuses, at prepare or when it runs, is logged with its message.
+TEST_F(DemoDb, StatementLogKeepsFailedStatementsWithTheirError) {
+    c.db->StatementLog().setActive(true);
+    struct Case {
+        QString sql;
+        const char* error; // part of the database's message
+    };
+    for (const Case& k : {Case{u"select NOSUCH from KUNDEN where NR = :NR"_s, "NOSUCH"},
+                          Case{u"select NR from KUNDEN where NR = 1 / (:NR - 1)"_s, "divide"},
+                          Case{u"select NR from KUNDEN where NR = :NR"_s, nullptr}}) {
+        SCOPED_TRACE(k.sql.toStdString());
+        c.db->StatementLog().Clear();
+        TFIBQuery q(c.db.get(), c.tr.get());
+        q.setSQL(k.sql);
+        q.ParamByName(u"NR"_s).setValue(1);
+        if (k.error) {
+            EXPECT_THROW(q.ExecQuery(), EFIBError);
+        } else {
+            q.ExecQuery();
+        }
+        const auto& log = c.db->StatementLog().Entries();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].sql, k.sql);
+        EXPECT_EQ(log[0].params.at(0).second.toInt(), 1);
+        if (k.error) {
+            EXPECT_TRUE(log[0].error.contains(QString::fromLatin1(k.error), Qt::CaseInsensitive))
+                << log[0].error.toStdString();
+            EXPECT_TRUE(log[0].text().endsWith(u"\n  Fehler: "_s + log[0].error));
+        } else {
+            EXPECT_TRUE(log[0].error.isEmpty());
+        }
+    }
+}
+
 TEST_F(DemoDb, StatementLogIsOffByDefault) {
     c.row(u"select NR from KUNDEN where NR = :NR"_s, {{u"NR"_s, 1}});
     EXPECT_TRUE(c.db->StatementLog().Entries().empty());
