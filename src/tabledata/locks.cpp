@@ -20,6 +20,11 @@ QuitRequestHandler& quitHandler() {
     return handler;
 }
 
+bool& quitRequested() {
+    static bool requested = false;
+    return requested;
+}
+
 constexpr auto kLockStatement =
     u"Select * from KELO_LOCK20 (:Datei,:Referenz,:Bediener,:Rechner,:Datum,\"1\") ";
 constexpr auto kReleaseStatement =
@@ -82,12 +87,24 @@ void showLoggedOut() {
 } // namespace
 
 void RequestApplicationQuit() {
+    quitRequested() = true;
     if (const QuitRequestHandler& h = quitHandler()) {
         h();
         return;
     }
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        const int code = HeadlessMode() ? 1 : 0;
+        QMetaObject::invokeMethod(
+            app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    }
+}
+
+bool ApplicationQuitRequested() {
+    return quitRequested();
+}
+
+void ClearApplicationQuitRequest() {
+    quitRequested() = false;
 }
 
 QuitRequestHandler SetQuitRequestHandler(QuitRequestHandler handler) {

@@ -220,14 +220,50 @@ TEST_F(Locks, ReleaseOfAVanishedLockWarnsTwice) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
-TEST(QuitRequest, EndsTheMainLoopAfterTheCurrentEvent) {
-    // Without a handler the request is queued to the application's loop, not carried out now.
-    RequestApplicationQuit();
-    QTimer guard; // ends a loop that the request failed to end
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    guard.start(20000);
-    EXPECT_EQ(QCoreApplication::exec(), 0);
+TEST(QuitRequest, EndsTheMainLoopAfterTheCurrentEventWithTheRunsExitCode) {
+    // Without a handler the request is queued to the application's loop, not carried out now;
+    // a run nobody can answer (headless) ends with 1.
+    const bool saved = HeadlessMode();
+    for (const auto& [headless, code] : {std::pair{false, 0}, std::pair{true, 1}}) {
+        SetHeadlessMode(headless);
+        ClearApplicationQuitRequest();
+        RequestApplicationQuit();
+        EXPECT_TRUE(ApplicationQuitRequested());
+        QTimer guard; // ends a loop that the request failed to end
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+        guard.start(20000);
+        EXPECT_EQ(QCoreApplication::exec(), code);
+    }
+    SetHeadlessMode(saved);
+    ClearApplicationQuitRequest();
+}
+
+// Nobody answers a headless run: the forced log-off is refused, the question kept with its
+// text for the error file, and the run asked to end.
+TEST_F(Locks, HeadlessRunRefusesTheForcedLogOffAndEnds) {
+    login(u"MH"_s, u"PC1"_s);
+    const TDateTime since =
+        check(u"select DATUM from LOCKING where DATEI = '$BEDIENER$'"_s).at(0).toDateTime();
+    DialogResponderScope nobody{DialogResponder{}};
+    ASSERT_TRUE(HeadlessMode()); // the tests run on the offscreen platform
+    ClearHeadlessQuestions();
+    ClearApplicationQuitRequest();
+    setOperator(u"MH"_s, u"PC2"_s);
+    EXPECT_FALSE(second.LockRecord(u"$BEDIENER$"_s, QString()));
+    EXPECT_EQ(quitRequests, 1);
+    EXPECT_TRUE(ApplicationQuitRequested());
+    ASSERT_EQ(HeadlessQuestions().size(), 1u);
+    EXPECT_EQ(HeadlessQuestions()[0].title, u"KELO Test"_s);
+    EXPECT_EQ(
+        HeadlessQuestions()[0].text,
+        u"Anmeldung:\r\n\nDer Bediener MEIER ist seit %1 auf dem Rechner PC1 aktiv.\n\r\n\rSoll der Bediener abgemeldet werden ?"_s
+            .arg(DateTimeToStr(since)));
+    EXPECT_EQ(HeadlessQuestions()[0].answer, mrNo);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(lockRows(u"BEDIENER = 'MH'"_s), 1); // the other session stays logged in
+    ClearHeadlessQuestions();
+    ClearApplicationQuitRequest();
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include "platform/rtl/format.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <array>
+#include <optional>
 
 namespace quandor {
 
@@ -151,10 +153,62 @@ QAbstractButton* ButtonForModalResult(const QMessageBox& box, int modalResult) {
 
 int ShowMessageBox(QMessageBox& box) {
     if (const DialogResponder r = responder()) return r(box);
+    if (HeadlessMode()) return AnswerHeadless(box);
     box.exec();
     const int result = ButtonModalResult(box.clickedButton());
     // Closing the window without a button counts as Cancel.
     return result == mrNone ? mrCancel : result;
+}
+
+namespace {
+
+std::optional<bool>& headlessSetting() {
+    static std::optional<bool> setting;
+    return setting;
+}
+
+std::vector<THeadlessQuestion>& headlessQuestions() {
+    static std::vector<THeadlessQuestion> questions;
+    return questions;
+}
+
+bool noDisplay() {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen" || platform == u"minimal") return true;
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+bool HeadlessMode() {
+    std::optional<bool>& s = headlessSetting();
+    if (!s) s = noDisplay();
+    return *s;
+}
+
+void SetHeadlessMode(bool on) {
+    headlessSetting() = on;
+}
+
+int SafeAnswer(const QMessageBox& box) {
+    for (int result : {mrCancel, mrNo, mrOk})
+        if (ButtonForModalResult(box, result)) return result;
+    const auto buttons = box.buttons();
+    return buttons.isEmpty() ? mrCancel : ButtonModalResult(buttons.first());
+}
+
+int AnswerHeadless(QMessageBox& box) {
+    const int answer = SafeAnswer(box);
+    headlessQuestions().push_back({box.windowTitle(), box.text(), answer});
+    return answer;
+}
+
+const std::vector<THeadlessQuestion>& HeadlessQuestions() {
+    return headlessQuestions();
+}
+
+void ClearHeadlessQuestions() {
+    headlessQuestions().clear();
 }
 
 void SetDialogResponder(DialogResponder r) {

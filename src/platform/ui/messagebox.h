@@ -41,8 +41,27 @@ int ButtonModalResult(const QAbstractButton* button);
 QAbstractButton* ButtonForModalResult(const QMessageBox& box, int modalResult);
 
 // Shows a built box modally and returns its modal result; when a responder is installed,
-// the responder answers instead and nothing is shown.
+// the responder answers instead and nothing is shown; in headless mode AnswerHeadless does.
 int ShowMessageBox(QMessageBox& box);
+
+// A question that a headless run answered by itself; the caller writes it to its error file.
+struct THeadlessQuestion {
+    QString title;
+    QString text;
+    int answer = mrNone;
+};
+
+// Headless mode: nobody can answer a box. On by default when there is no display (neither
+// DISPLAY nor WAYLAND_DISPLAY, or Qt's offscreen or minimal platform): batch runs and CI.
+bool HeadlessMode();
+void SetHeadlessMode(bool on);
+// The safe answer to a box: Cancel, else No, else OK, else its first button.
+int SafeAnswer(const QMessageBox& box);
+// Answers with SafeAnswer and records the question; usable as a responder.
+int AnswerHeadless(QMessageBox& box);
+// The questions answered headless since the last clear, oldest first.
+const std::vector<THeadlessQuestion>& HeadlessQuestions();
+void ClearHeadlessQuestions();
 
 // Process-wide stand-in for the user: receives each box that would be shown and returns the
 // modal result. Tests and unattended runs install one; an empty function removes it.

@@ -125,7 +125,49 @@ TEST(ShowMessageBox, ResponderScopeRestoresPrevious) {
     EXPECT_FALSE(HasDialogResponder());
 }
 
+// Restores the headless mode at scope end.
+class HeadlessScope {
+  public:
+    explicit HeadlessScope(bool on) : m_saved(HeadlessMode()) { SetHeadlessMode(on); }
+    ~HeadlessScope() { SetHeadlessMode(m_saved); }
+
+  private:
+    bool m_saved;
+};
+
+TEST(ShowMessageBox, WithoutDisplayTheSafeAnswerIsGivenAndTheQuestionRecorded) {
+    // these tests run on the offscreen platform: nobody could answer
+    EXPECT_TRUE(HeadlessMode());
+    ASSERT_FALSE(HasDialogResponder());
+    ClearHeadlessQuestions();
+    const std::vector<std::pair<QString, int>> cases = {
+        {QStringLiteral("?J_N"), mrNo}, {QStringLiteral("?JNA"), mrCancel},
+        {QStringLiteral("!O"), mrOk},   {QStringLiteral("XW"), mrRetry},
+        {QStringLiteral("?JL"), mrYes},
+    };
+    for (const auto& [code, safe] : cases) {
+        auto box =
+            BuildCodedMessageBox(code, u"Titel", QStringLiteral("Frage %s?"), {Variant(code)});
+        EXPECT_EQ(ShowMessageBox(*box), safe) << code.toStdString();
+    }
+    const auto& asked = HeadlessQuestions();
+    ASSERT_EQ(asked.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(asked[i].title, QStringLiteral("Titel"));
+        EXPECT_EQ(asked[i].text, QStringLiteral("Frage %1?").arg(cases[i].first));
+        EXPECT_EQ(asked[i].answer, cases[i].second);
+    }
+    ClearHeadlessQuestions();
+    EXPECT_TRUE(HeadlessQuestions().empty());
+    // an installed responder still answers first
+    DialogResponderScope scope([](QMessageBox&) { return mrYes; });
+    auto box = BuildCodedMessageBox(QStringLiteral("?J_N"), u"", u"");
+    EXPECT_EQ(ShowMessageBox(*box), mrYes);
+    EXPECT_TRUE(HeadlessQuestions().empty());
+}
+
 TEST(ShowMessageBox, ModalRunReturnsClickedButtonsResult) {
+    HeadlessScope interactive(false);
     auto box = BuildCodedMessageBox(QStringLiteral("?J_NA"), u"", u"");
     QTimer::singleShot(0, box.get(), [&] { ButtonForModalResult(*box, mrCancel)->click(); });
     EXPECT_EQ(ShowMessageBox(*box), mrCancel);
