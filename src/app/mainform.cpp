@@ -579,7 +579,8 @@ void TMainform::FormShow() {
         const QString suffix = QFileInfo(p).suffix();
         if (suffix.compare(QStringLiteral("FRP"), Qt::CaseInsensitive) == 0) {
             m_runMode = TRunMode::OneShotPreview;
-            EndNotAvailable(m_runMode);
+            guarded([this, &p] { ReportRun.PreviewFile(p, this); });
+            closeLater();
             return;
         }
         if (suffix.compare(QStringLiteral("FR3"), Qt::CaseInsensitive) == 0) {
@@ -697,17 +698,6 @@ void TMainform::customEvent(QEvent* event) {
         return;
     }
     QMainWindow::customEvent(event);
-}
-
-// ---------------------------------------------------------------- modes not built yet
-
-void TMainform::EndNotAvailable(TRunMode mode) {
-    m_exitCode = NotAvailableExitCode;
-    if (mode == TRunMode::OneShotPreview)
-        std::fprintf(
-            stderr,
-            "quandor: Die Vorschau einer .FRP-Datei ist in dieser Version noch nicht verfügbar.\n");
-    closeLater();
 }
 
 void TMainform::Interrupt(int signal) {

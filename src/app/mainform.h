@@ -209,7 +209,6 @@ class TMainform : public QMainWindow {
     void ReadReportInfo(const QString& fileName, QString& author, QString& description);
     void TakeClipboardText();
     void SetDatenpfad(const QString& path);
-    void EndNotAvailable(TRunMode mode);
     void ShowVersionInfo();
     void closeLater();
 

@@ -241,9 +241,9 @@ void TCommandRunner::runBatch(const QStringList& section, const TBelegJobs::TBat
         pdfFolder = folderOf(SectionValue(section, QStringLiteral("Exportpfad")));
         if (pdfFolder.isEmpty()) pdfFolder = errorFolder;
     }
-    if (mode == TOutputMode::Preview && pdfFolder.isEmpty()) {
-        error(QStringLiteral("'%1': Die Vorschau ist in dieser Version noch nicht verfügbar.")
-                  .arg(batch.Formular));
+    const bool preview = mode == TOutputMode::Preview && pdfFolder.isEmpty();
+    if (preview && !DialogsAllowed) {
+        error(QStringLiteral("'%1': Eine Vorschau braucht eine Anzeige.").arg(batch.Formular));
         return;
     }
 
@@ -261,6 +261,11 @@ void TCommandRunner::runBatch(const QStringList& section, const TBelegJobs::TBat
     } catch (const Exception& e) {
         error(QStringLiteral("Formular '%1': %2").arg(batch.Formular, e.message()));
         m_report.ClearPrepared();
+        return;
+    }
+
+    if (preview) {
+        m_report.ShowPreview(DialogParent); // shows, marks nothing
         return;
     }
 

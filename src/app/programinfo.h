@@ -10,7 +10,6 @@ inline constexpr const char* ApplicationTitle = "KELO - Tabulo 3.0";
 // Exit codes of every mode; a signal ends the program with 128 + its number.
 inline constexpr int ErrorsWrittenExitCode = 1; // the error file of a batch run has entries
 inline constexpr int NoDisplayExitCode = 2;     // a mode that shows a window found no display
-inline constexpr int NotAvailableExitCode = 3;  // a mode this build does not have yet
 
 QString versionText();
 QString helpText();

@@ -59,7 +59,10 @@ static void loadCurrent(TMainform& form, const QString& reportPfad) {
 }
 
 void TMainform::PreviewExecute() {
-    notYet(QStringLiteral("Vorschau"));
+    if (PG_Control->currentWidget() == TS_Selektion) notYet(QStringLiteral("Vorschau"));
+    loadCurrent(*this, FReportPfad.isEmpty() ? FExePath : FReportPfad);
+    ReportRun.Prepare(ReportDataSetList());
+    ReportRun.ShowPreview(this);
 }
 
 void TMainform::DruckenExecute() {

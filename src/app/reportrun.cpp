@@ -3,11 +3,12 @@
 #include "app/errorfile.h"
 #include "platform/report/export/pdfexport.h"
 #include "platform/report/model/objects.h"
+#include "platform/report/pages/pagecodec.h"
+#include "platform/report/preview/previewwindow.h"
 #include "platform/report/preview/printing.h"
-#include "platform/report/render/pagepainter.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 
 namespace quandor {
 
@@ -94,14 +95,8 @@ bool TReportRun::PrintPrepared(const TPrintRequest& request, QString* error) {
         if (error) *error = QStringLiteral("Der Report ist nicht vorbereitet.");
         return false;
     }
-    const pages::PreparedReport& prepared = PreparedReport();
-    preview::PrintDocument doc;
+    preview::PrintDocument doc = preview::printDocumentOf(PreparedReport());
     doc.title = QFileInfo(Report.FileName()).completeBaseName();
-    doc.pageCount = prepared.pageCount();
-    doc.pageLayout = [&prepared](int i) { return render::pageLayout(*prepared.page(i)); };
-    doc.paintPage = [&prepared](QPainter& painter, int i) {
-        render::paintPage(painter, *prepared.page(i));
-    };
     preview::PrintSettings settings;
     settings.printer = request.printer.isEmpty() ? kPrinter : request.printer;
     settings.strictPrinter = true;
@@ -115,6 +110,61 @@ bool TReportRun::PrintPrepared(const TPrintRequest& request, QString* error) {
 void TReportRun::ExportPdf(const QString& fileName) {
     if (!Prepared()) throw Exception(QStringLiteral("Der Report ist nicht vorbereitet."));
     exporting::exportPdf(PreparedReport(), fileName);
+}
+
+} // namespace quandor
+
+namespace quandor {
+
+namespace {
+
+void showPages(pages::PreparedReport& pages, const TfrxReport& report, QWidget* parent) {
+    preview::PreviewOptions options;
+    options.title = QFileInfo(report.FileName()).fileName();
+    options.maximized = report.previewMaximized();
+    options.zoom = TReportRun::kPreviewZoom;
+    options.print.printer =
+        report.prop(QStringLiteral("PrintOptions.Printer"), TReportRun::kPrinter);
+    options.printDialog = true;
+    preview::showPreview(pages, std::move(options), parent);
+}
+
+bool isPreparedReportFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(sizeof pages::codec::kMagic);
+    return head == QByteArray(pages::codec::kMagic, sizeof pages::codec::kMagic);
+}
+
+} // namespace
+
+void TReportRun::ShowPreview(QWidget* parent) {
+    if (!Prepared()) return;
+    // The preview owns what it shows (it can load other pages into it): a copy of the run's.
+    const pages::PreparedReport& prepared = PreparedReport();
+    pages::PreparedReport shown(prepared.memoryLimit());
+    shown.info() = prepared.info();
+    shown.outline() = prepared.outline();
+    for (int i = 0; i < prepared.pageCount(); ++i)
+        shown.addPage(*prepared.page(i));
+    ClearPrepared();
+    showPages(shown, Report, parent);
+}
+
+void TReportRun::PreviewFile(const QString& fileName, QWidget* parent) {
+    if (isPreparedReportFile(fileName)) {
+        pages::PreparedReport shown;
+        shown.loadFromFile(fileName);
+        Report.Clear();
+        Report.setFileName(fileName);
+        showPages(shown, Report, parent);
+        return;
+    }
+    m_engine.reset();
+    Report.Clear();
+    Report.LoadFromFile(fileName); // a missing file leaves the report empty
+    Prepare(ReportDataSetList());
+    ShowPreview(parent);
 }
 
 } // namespace quandor

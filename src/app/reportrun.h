@@ -58,6 +58,12 @@ class TReportRun {
     bool PrintPrepared(const TPrintRequest& request, QString* error = nullptr);
     // Writes the prepared report as PDF (through a temporary file); raises on failure.
     void ExportPdf(const QString& fileName);
+    // Shows the prepared report in the preview window (modal) and drops it afterwards.
+    void ShowPreview(QWidget* parent);
+    // The one-shot preview of a file: a prepared-report file (known by its header) is shown
+    // as it is; a report file is loaded and prepared first (a missing one shows an empty
+    // preview). Raises the reader's or the engine's error.
+    void PreviewFile(const QString& fileName, QWidget* parent);
 
   private:
     TkbmMemTable& m_errors;

@@ -1,12 +1,14 @@
 #include "app/mainform.h"
 #include "app/program.h"
 #include "app/programinfo.h"
+#include "platform/report/preview/previewwindow.h"
 #include "platform/rtl/inifile.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messagebox.h"
 #include "testdb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -722,10 +724,22 @@ TEST_F(ShellTest, BatchModesRunTheListAndEndWithItsVerdictKeepingTheSettings) {
         EXPECT_EQ(form->ExitCode(), 0);
     }
     EXPECT_EQ(readFile(tmp.filePath(u"bin/QUANDOR.ER3"_qs)), QByteArray());
+    // One-shot preview: a missing file shows an empty preview; the program ends when it closes.
     {
+        int previews = 0;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* w =
+                    qobject_cast<preview::PreviewWindow*>(QApplication::activeModalWidget())) {
+                ++previews;
+                w->reject();
+            }
+        });
+        closer.start(20);
         auto form = start({tmp.filePath(u"x.FRP"_qs)});
         EXPECT_EQ(form->RunMode(), TMainform::TRunMode::OneShotPreview);
-        EXPECT_EQ(form->ExitCode(), NotAvailableExitCode);
+        EXPECT_EQ(previews, 1);
+        EXPECT_EQ(form->ExitCode(), 0);
         QCoreApplication::processEvents();
         EXPECT_FALSE(form->isVisible());
     }

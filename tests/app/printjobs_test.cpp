@@ -6,6 +6,7 @@
 #include "app/reportrun.h"
 #include "cupsscheduler.h"
 #include "platform/firebird/database.h"
+#include "platform/report/preview/previewwindow.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -327,10 +329,28 @@ TEST_F(PrintJobsTest, MissingFormUnreachableDatabaseAndAGoodSection) {
 }
 
 TEST_F(PrintJobsTest, PreviewMarksNothingExportWritesIntoTheExportFolder) {
-    auto r = run(section(QStringLiteral("[P]"),
-                         {QStringLiteral("Ausgabe=PREVIEW"),
-                          QStringLiteral("BELEG_1=R|RE|4711|1|Laser1|Rechnung.fr3|0|N|1")}));
+    const QString lines = section(
+        QStringLiteral("[P]"), {QStringLiteral("Ausgabe=PREVIEW"),
+                                QStringLiteral("BELEG_1=R|RE|4711|1|Laser1|Rechnung.fr3|0|N|1")});
+    auto r = run(lines); // without a display nobody could look
+    EXPECT_EQ(errorFileText(r),
+              QStringLiteral("\r\n[P]\r\n'Rechnung.fr3': Eine Vorschau braucht eine Anzeige.\r\n"));
+    runner.DialogsAllowed = true;
+    int pagesShown = -1;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto* w = qobject_cast<preview::PreviewWindow*>(QApplication::activeModalWidget())) {
+            pagesShown = w->pageBox()->maximum();
+            QTimer::singleShot(0, w, &QDialog::reject);
+        }
+    });
+    timer.start(50);
+    r = run(lines);
+    timer.stop();
+    EXPECT_EQ(pagesShown, 1);
+    EXPECT_EQ(errorFileText(r), QString());
     EXPECT_EQ(kzAusdruck(4711), QStringLiteral("0"));
+    runner.DialogsAllowed = false;
 
     QDir(out.path()).mkdir(QStringLiteral("export"));
     r = run(section(QStringLiteral("[E]"),

@@ -161,7 +161,7 @@ TEST(GermanTexts, QtsOwnButtonsAndMenusAndTheHelp) {
 
     const QString help = helpText();
     for (const char* words :
-         {"Aufruf: quandor", "Ende-Codes", "noch nicht verfügbar", "keine Anzeige", "Abgebrochen"})
+         {"Aufruf: quandor", "Ende-Codes", "Fehlerdatei enthält", "keine Anzeige", "Abgebrochen"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(words))) << words;
     EXPECT_TRUE(noDisplayText({u"Auftrag.fr3"_qs}).contains(u"xvfb-run quandor Auftrag.fr3"_qs));
 }
