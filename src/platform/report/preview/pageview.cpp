@@ -15,22 +15,30 @@ constexpr double kMaxZoom = 8.0;
 } // namespace
 
 PageView::PageView(const pages::PreparedReport& report, QWidget* parent)
-    : QAbstractScrollArea(parent), m_report(report) {
+    : QAbstractScrollArea(parent), m_report(&report) {
     viewport()->setBackgroundRole(QPalette::Dark);
     viewport()->setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
     pagesChanged();
 }
 
+void PageView::setReport(const pages::PreparedReport& report) {
+    m_report = &report;
+    m_sizes.clear();
+    m_hits.clear();
+    m_currentHit = -1;
+    pagesChanged();
+}
+
 void PageView::pagesChanged() {
-    const int count = m_report.pageCount();
+    const int count = m_report->pageCount();
     if (count < int(m_sizes.size())) {
         m_sizes.clear();
         m_hits.clear();
         m_currentHit = -1;
     }
     for (int i = int(m_sizes.size()); i < count; ++i)
-        m_sizes.push_back(render::pageSize(*m_report.page(i)));
+        m_sizes.push_back(render::pageSize(*m_report->page(i)));
     relayout();
 }
 
@@ -156,7 +164,7 @@ void PageView::paintEvent(QPaintEvent* event) {
         for (size_t h = 0; h < m_hits.size(); ++h)
             if (m_hits[h].page == i)
                 options.highlights.push_back({m_hits[h].rect, int(h) == m_currentHit});
-        render::paintPage(painter, *m_report.page(i), options);
+        render::paintPage(painter, *m_report->page(i), options);
         painter.restore();
     }
 }

@@ -23,6 +23,8 @@ class PageView : public QAbstractScrollArea {
     enum class Fit { None, WholePage, PageWidth };
 
     explicit PageView(const pages::PreparedReport& report, QWidget* parent = nullptr);
+    // Shows another report (a loaded file); the view starts again on its first page.
+    void setReport(const pages::PreparedReport& report);
 
     void pagesChanged();
     double zoom() const { return m_zoom; }
@@ -52,7 +54,7 @@ class PageView : public QAbstractScrollArea {
     QRectF pageRect(int page) const; // in content pixels, zoom applied
     void notifyPage();
 
-    const pages::PreparedReport& m_report;
+    const pages::PreparedReport* m_report;
     std::vector<QSizeF> m_sizes; // report units
     std::vector<double> m_tops;  // report units, gaps included
     double m_zoom = 1.0;

@@ -69,8 +69,9 @@ QString messageOf(std::exception_ptr e) {
 
 } // namespace
 
-PreviewWindow::PreviewWindow(pages::PreparedReport& report, PreviewOptions options, QWidget* parent)
-    : QDialog(parent), m_report(report), m_options(std::move(options)),
+PreviewWindow::PreviewWindow(const pages::PreparedReport& report, PreviewOptions options,
+                             QWidget* parent)
+    : QDialog(parent), m_prepared(report), m_shown(&report), m_options(std::move(options)),
       m_hooks(defaultHooks(this)) {
     setWindowTitle(m_options.title.isEmpty() ? QStringLiteral("Vorschau")
                                              : QStringLiteral("Vorschau - ") + m_options.title);
@@ -98,7 +99,7 @@ PreviewWindow::PreviewWindow(pages::PreparedReport& report, PreviewOptions optio
     m_outline = new QTreeWidget(m_side);
     m_outline->setHeaderHidden(true);
     m_side->addTab(m_outline, QStringLiteral("Gliederung"));
-    m_view = new PageView(m_report, splitter);
+    m_view = new PageView(report, splitter);
     splitter->addWidget(m_side);
     splitter->addWidget(m_view);
     splitter->setStretchFactor(1, 1);
@@ -307,7 +308,7 @@ void PreviewWindow::buildToolBar(QToolBar* bar) {
             &QAction::triggered, this, [this] { m_view->showPage(m_view->currentPage() + 1); });
     connect(addAction(bar, QStringLiteral("last"), QStringLiteral(">|"),
                       QStringLiteral("Letzte Seite")),
-            &QAction::triggered, this, [this] { m_view->showPage(m_report.pageCount() - 1); });
+            &QAction::triggered, this, [this] { m_view->showPage(m_shown->pageCount() - 1); });
     bar->addSeparator();
     connect(addAction(bar, QStringLiteral("close"), QStringLiteral("Schließen"),
                       QStringLiteral("Vorschau schließen")),
@@ -327,7 +328,7 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
         m_view->showPage(0);
         return;
     case Qt::Key_End:
-        m_view->showPage(m_report.pageCount() - 1);
+        m_view->showPage(m_shown->pageCount() - 1);
         return;
     case Qt::Key_Escape:
         if (m_findBar->isVisible()) {
@@ -381,7 +382,7 @@ void PreviewWindow::cancelPreparation() {
 }
 
 void PreviewWindow::pagesChanged() {
-    const int count = m_report.pageCount();
+    const int count = m_shown->pageCount();
     const int before = m_thumbs->count();
     m_view->pagesChanged();
     for (int i = before; i < count; ++i) {
@@ -393,7 +394,7 @@ void PreviewWindow::pagesChanged() {
     m_status->setText(preparing() ? QStringLiteral("Seiten aufbereitet: %1 ...").arg(count)
                                   : QStringLiteral("%1 Seite(n)").arg(count));
     if (before == 0 && count > 0) m_view->showPage(0);
-    if (m_report.outline().children.size() != size_t(m_outline->topLevelItemCount()))
+    if (m_shown->outline().children.size() != size_t(m_outline->topLevelItemCount()))
         rebuildOutline();
     updateNavigator(m_view->currentPage());
     renderVisibleThumbnails();
@@ -423,7 +424,7 @@ void PreviewWindow::rebuildOutline() {
                 add(child, item);
             }
         };
-    add(m_report.outline(), nullptr);
+    add(m_shown->outline(), nullptr);
     m_outline->expandAll();
 }
 
@@ -432,14 +433,14 @@ void PreviewWindow::renderVisibleThumbnails() {
     for (int i = 0; i < m_thumbs->count(); ++i) {
         QListWidgetItem* item = m_thumbs->item(i);
         if (!item->icon().isNull() || !m_thumbs->visualItemRect(item).intersects(visible)) continue;
-        const auto page = m_report.page(i);
+        const auto page = m_shown->page(i);
         const double dpi = 96.0 * kThumbWidth / render::pageSize(*page).width();
         item->setIcon(QPixmap::fromImage(render::renderPage(*page, dpi)));
     }
 }
 
 void PreviewWindow::updateNavigator(int page) {
-    if (m_report.pageCount() > 0) {
+    if (m_shown->pageCount() > 0) {
         const QSignalBlocker block(m_pageBox);
         m_pageBox->setValue(page + 1);
     }
@@ -469,7 +470,7 @@ void PreviewWindow::runFind() {
     const QString needle = m_findEdit->text();
     if (needle == m_hitsFor) return;
     m_hitsFor = needle;
-    m_hits = findText(m_report, needle);
+    m_hits = findText(*m_shown, needle);
     m_currentHit = -1;
 }
 
@@ -497,7 +498,7 @@ void PreviewWindow::findPrevious() {
 }
 
 void PreviewWindow::print() {
-    const PrintDocument doc = printDocumentOf(m_report);
+    const PrintDocument doc = printDocumentOf(*m_shown);
     PrintSettings settings = m_options.print;
     settings.strictPrinter = false; // the report's own setting: the default with a warning
     const PrintResult result = m_options.printDialog ? printDocumentWithDialog(doc, settings, this)
@@ -515,13 +516,15 @@ void PreviewWindow::open() {
     cancelPreparation();
     try {
         // Read into a new report first: a bad file leaves the shown one as it was.
-        pages::PreparedReport loaded(m_report.memoryLimit());
-        loaded.loadFromFile(file);
-        m_report = std::move(loaded);
+        auto loaded = std::make_unique<pages::PreparedReport>(m_prepared.memoryLimit());
+        loaded->loadFromFile(file);
+        m_loaded = std::move(loaded);
     } catch (...) {
         m_hooks.error(messageOf(std::current_exception()));
         return;
     }
+    m_shown = m_loaded.get();
+    m_view->setReport(*m_shown);
     reportReplaced();
 }
 
@@ -531,7 +534,7 @@ void PreviewWindow::save() {
                                           m_options.title + QStringLiteral(".qdp"));
     if (file.isEmpty()) return;
     try {
-        m_report.saveToFile(file);
+        m_shown->saveToFile(file);
     } catch (...) {
         m_hooks.error(messageOf(std::current_exception()));
     }
@@ -545,12 +548,12 @@ void PreviewWindow::exportAs(const QString& formatId) {
                                           suggestion + QLatin1Char('.') + format->extension);
     if (file.isEmpty()) return;
     QProgressDialog progress(QStringLiteral("Exportiere..."), QStringLiteral("Abbrechen"), 0,
-                             m_report.pageCount(), this);
+                             m_shown->pageCount(), this);
     progress.setWindowTitle(QStringLiteral("Exportieren"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     try {
-        format->run(m_report, file, [&](int done, int total) {
+        format->run(*m_shown, file, [&](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);
             return !progress.wasCanceled();
@@ -563,8 +566,8 @@ void PreviewWindow::exportAs(const QString& formatId) {
 }
 
 void PreviewWindow::pageSetup() {
-    if (!m_options.pageSetup || m_report.pageCount() == 0) return;
-    PageSetupDialog dialog(pageSetupOf(*m_report.page(m_view->currentPage())), this);
+    if (!m_options.pageSetup || m_shown->pageCount() == 0) return;
+    PageSetupDialog dialog(pageSetupOf(*m_shown->page(m_view->currentPage())), this);
     if (dialog.exec() != QDialog::Accepted) return;
     cancelPreparation();
     PageSource again;
@@ -578,9 +581,9 @@ void PreviewWindow::pageSetup() {
 }
 
 void PreviewWindow::copyPage() {
-    if (m_report.pageCount() == 0) return;
+    if (m_shown->pageCount() == 0) return;
     QApplication::clipboard()->setImage(
-        render::renderPage(*m_report.page(m_view->currentPage()), 150));
+        render::renderPage(*m_shown->page(m_view->currentPage()), 150));
 }
 
 void PreviewWindow::mailPdf() {
@@ -589,13 +592,13 @@ void PreviewWindow::mailPdf() {
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     const QString file = QDir(folder).filePath(name + QStringLiteral(".pdf"));
     try {
-        exporting::exportPdf(m_report, file);
+        exporting::exportPdf(*m_shown, file);
     } catch (...) {
         m_hooks.error(messageOf(std::current_exception()));
         return;
     }
     m_mailPdf = file;
-    const QString subject = m_report.info().title.isEmpty() ? name : m_report.info().title;
+    const QString subject = m_shown->info().title.isEmpty() ? name : m_shown->info().title;
     if (!m_hooks.launch(QStringLiteral("xdg-email"),
                         {QStringLiteral("--subject"), subject, QStringLiteral("--attach"), file}))
         m_hooks.error(
@@ -607,7 +610,7 @@ void PreviewWindow::toggleFullScreen() {
     action(QStringLiteral("fullScreen"))->setChecked(windowState() & Qt::WindowFullScreen);
 }
 
-void showPreview(pages::PreparedReport& report, PreviewOptions options, QWidget* parent) {
+void showPreview(const pages::PreparedReport& report, PreviewOptions options, QWidget* parent) {
     PreviewWindow window(report, std::move(options), parent);
     window.exec();
 }

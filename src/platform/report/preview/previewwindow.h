@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -56,10 +57,15 @@ struct PreviewHooks {
 class PreviewWindow : public QDialog {
     Q_OBJECT
   public:
-    PreviewWindow(pages::PreparedReport& report, PreviewOptions options, QWidget* parent = nullptr);
+    // The window observes `report` (the engine's pages, also while they are being prepared);
+    // a loaded file is shown instead until page setup prepares the report again.
+    PreviewWindow(const pages::PreparedReport& report, PreviewOptions options,
+                  QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
     void setHooks(PreviewHooks hooks);
+    // The report shown: the prepared one or a loaded file.
+    const pages::PreparedReport& report() const { return *m_shown; }
 
     PageView* pageView() const { return m_view; }
     QAction* action(const QString& name) const; // by object name, e.g. "print", "zoomWidth"
@@ -107,7 +113,9 @@ class PreviewWindow : public QDialog {
     void toggleFullScreen();
     void zoomFromBox();
 
-    pages::PreparedReport& m_report;
+    const pages::PreparedReport& m_prepared;
+    std::unique_ptr<pages::PreparedReport> m_loaded;
+    const pages::PreparedReport* m_shown;
     PreviewOptions m_options;
     PreviewHooks m_hooks;
     PageView* m_view;
@@ -129,6 +137,7 @@ class PreviewWindow : public QDialog {
 };
 
 // Shows the preview modally; returns when the user closes it.
-void showPreview(pages::PreparedReport& report, PreviewOptions options, QWidget* parent = nullptr);
+void showPreview(const pages::PreparedReport& report, PreviewOptions options,
+                 QWidget* parent = nullptr);
 
 } // namespace quandor::preview

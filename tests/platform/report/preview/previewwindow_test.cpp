@@ -213,12 +213,12 @@ TEST(PreviewWindow, SaveAndReloadGiveTheSamePdfText) {
     f.nextFile = dir.filePath(QStringLiteral("bericht.qdp"));
     f.trigger("save");
     ASSERT_TRUE(f.errors.isEmpty()) << f.errors.join(QLatin1Char('\n')).toStdString();
-    f.report.clear();
     f.trigger("open");
     ASSERT_TRUE(f.errors.isEmpty()) << f.errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(f.report.pageCount(), 2);
+    ASSERT_NE(&f.window->report(), &f.report); // the loaded file is shown
+    EXPECT_EQ(f.window->report().pageCount(), 2);
     EXPECT_EQ(f.window->thumbnails()->count(), 2);
-    EXPECT_EQ(pdfText(f.report, dir.filePath(QStringLiteral("nachher.pdf"))), before);
+    EXPECT_EQ(pdfText(f.window->report(), dir.filePath(QStringLiteral("nachher.pdf"))), before);
 
     // Bad files: a clear message, the shown report stays.
     const QString truncated = dir.filePath(QStringLiteral("kurz.qdp"));
@@ -236,7 +236,7 @@ TEST(PreviewWindow, SaveAndReloadGiveTheSamePdfText) {
         f.trigger("open");
         ASSERT_EQ(f.errors.size(), 1);
         EXPECT_TRUE(f.errors.takeFirst().contains(QFileInfo(path).fileName()));
-        EXPECT_EQ(f.report.pageCount(), 2);
+        EXPECT_EQ(f.window->report().pageCount(), 2);
     }
     // Saving under a regular file as folder: a message, nothing written.
     f.nextFile = truncated + QStringLiteral("/x.qdp");
