@@ -7,6 +7,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -15,6 +16,16 @@ namespace quandor {
 namespace {
 
 constexpr double PxPerMm = 96 / 25.4;
+
+// A check box bound to data: Null and unreadable values are unchecked.
+bool truthOf(const Variant& v) {
+    if (v.isNullOrUnassigned()) return false;
+    if (v.isString()) {
+        const QString t = v.toString().trimmed();
+        return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == u"1";
+    }
+    return v.toDouble() != 0;
+}
 
 bool mentionsTotalPages(const QString& text) {
     return text.contains(QLatin1String("totalpages"), Qt::CaseInsensitive);
@@ -110,6 +121,16 @@ void ReportRun::beginPass() {
                                 .arg(e.line())
                                 .arg(e.column())
                                 .arg(e.message()));
+        }
+    }
+    // every dataset starts on its first record, so titles and page headers can read it
+    for (const QString& name : m_options.datasets.userNames()) {
+        try {
+            ReportDataset* d = m_options.datasets.find(name);
+            d->open();
+            d->first();
+        } catch (const Exception& e) {
+            throw Exception(QStringLiteral("%1: %2").arg(name, e.message()));
         }
     }
     runEvent(m_report.prop(QStringLiteral("OnStartReport")), m_reportObject.get(),
@@ -412,8 +433,10 @@ void ReportRun::beginPage() {
     m_column = 0;
     m_curY = m_design->topMargin * PxPerMm;
     m_contentTop = m_curY;
-    runEvent(m_design->onBeforePrint, nullptr, m_design->name, "OnBeforePrint");
+    runEvent(m_design->onBeforePrint, findObject(m_design->name), m_design->name, "OnBeforePrint");
     m_inPageBands = true;
+    if (m_design->pageViews) printBand(*m_design->pageViews, false);
+    m_curY = m_contentTop;
     const bool first = m_firstPageOfRun;
     if (m_design->pageHeader && (!first || m_design->pageHeader->printOnFirstPage))
         printBand(*m_design->pageHeader, false);
@@ -746,22 +769,25 @@ PrintedObject ReportRun::renderView(CompiledView& v) {
     }
     case ViewKind::Picture:
         o.image = v.image;
+        if (!v.fileLink.isEmpty())
+            if (QFile file(v.fileLink); file.open(QIODevice::ReadOnly)) o.image = file.readAll();
         if (!v.dataField.isEmpty() && !v.dataSet.isEmpty())
-            o.image = fieldOf(v.dataSet, v.dataField).toBytes();
+            if (const Variant blob = fieldOf(v.dataSet, v.dataField); !blob.isNullOrUnassigned())
+                o.image = blob.toBytes();
         break;
     case ViewKind::CheckBox:
         o.checked = v.checked;
         if (v.expression.isValid())
-            o.checked = evaluate(v.name, v.expression).toBool();
+            o.checked = truthOf(evaluate(v.name, v.expression));
         else if (!v.dataField.isEmpty() && !v.dataSet.isEmpty())
-            o.checked = fieldOf(v.dataSet, v.dataField).toBool();
+            o.checked = truthOf(fieldOf(v.dataSet, v.dataField));
         break;
     case ViewKind::BarCode: {
         QString text = v.sampleText;
         if (v.expression.isValid())
-            text = evaluate(v.name, v.expression).toString();
+            text = formatMemoValue(evaluate(v.name, v.expression), {}, false);
         else if (!v.dataField.isEmpty() && !v.dataSet.isEmpty())
-            text = fieldOf(v.dataSet, v.dataField).toString();
+            text = formatMemoValue(fieldOf(v.dataSet, v.dataField), {}, false);
         o.text = text;
         o.barcode = encodeBarcode(v.barType, text, v.width, v.height, v.showText);
         break;
@@ -855,7 +881,11 @@ bool ReportRun::variable(const QString& name, Variant& value) {
     }
     const TfrxVariables& vars = m_report.Variables();
     const int index = vars.IndexOf(name);
-    if (index < 0) return false;
+    if (index < 0) {
+        if (scriptConstant(name, value)) return true;
+        if (findObject(name)) return false; // an object of the report, not a value
+        return m_options.hostVariable && m_options.hostVariable(name, value);
+    }
     const QString text = vars.value(index);
     if (text.trimmed().isEmpty()) {
         value = QString();
@@ -905,6 +935,8 @@ ScriptObject* ReportRun::findObject(const QString& name) {
         object = std::make_shared<ViewScriptObject>(*v);
     else if (CompiledBand* b = m_compiled->findBand(name))
         object = std::make_shared<BandScriptObject>(*b);
+    else if (CompiledPage* p = m_compiled->findPage(name))
+        object = std::make_shared<PageScriptObject>(*p);
     else
         for (DialogControlState& c : m_controls)
             if (c.name.compare(name, Qt::CaseInsensitive) == 0)

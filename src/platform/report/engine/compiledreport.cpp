@@ -155,6 +155,7 @@ std::unique_ptr<CompiledView> Compiler::view(const TfrxComponent& c, CompiledBan
     } else if (auto* p = dynamic_cast<const TfrxPictureView*>(&c)) {
         v->kind = ViewKind::Picture;
         v->image = p->imageData();
+        v->fileLink = p->fileLink();
         v->stretched = p->stretched();
         v->keepAspectRatio = p->keepAspectRatio();
         v->center = p->center();
@@ -391,10 +392,18 @@ void Compiler::page(const TfrxReportPage& p) {
     // views placed directly on the page (converted files): page-absolute Top
     for (TfrxComponent* c : p.objects()) {
         if (dynamic_cast<TfrxBand*>(c)) continue;
-        TfrxBand* holder = bandHolding(designBands, c->top());
-        if (!holder) continue;
-        CompiledBand* cb = byDesign[holder];
-        cb->views.push_back(view(*c, cb, holder->top()));
+        if (TfrxBand* holder = bandHolding(designBands, c->top())) {
+            CompiledBand* cb = byDesign[holder];
+            cb->views.push_back(view(*c, cb, holder->top()));
+            continue;
+        }
+        if (!page->pageViews) {
+            page->pageViews = std::make_unique<CompiledBand>();
+            page->pageViews->kind = TfrxBandKind::Overlay;
+            page->pageViews->name = page->name;
+            page->pageViews->height = page->printableHeight();
+        }
+        page->pageViews->views.push_back(view(*c, page->pageViews.get(), 0));
     }
     out.pages.push_back(std::move(page));
 }
@@ -464,15 +473,20 @@ std::unique_ptr<CompiledReport> compileReport(const TfrxReport& report,
     Compiler c{report, datasets, *out};
     for (TfrxPage* p : report.pages())
         if (auto* rp = dynamic_cast<TfrxReportPage*>(p)) c.page(*rp);
-    for (auto& p : out->pages)
+    auto addViews = [&](const CompiledBand& b) {
+        for (auto& v : b.views) {
+            out->allViews.push_back(v.get());
+            if (!v->name.isEmpty()) out->viewsByName.insert(v->name.toLower(), v.get());
+        }
+    };
+    for (auto& p : out->pages) {
         for (auto& b : p->bands) {
             out->allBands.push_back(b.get());
             out->bandsByName.insert(b->name.toLower(), b.get());
-            for (auto& v : b->views) {
-                out->allViews.push_back(v.get());
-                if (!v->name.isEmpty()) out->viewsByName.insert(v->name.toLower(), v.get());
-            }
+            addViews(*b);
         }
+        if (p->pageViews) addViews(*p->pageViews);
+    }
     c.resolveChildren();
     for (auto& p : out->pages)
         c.linkBands(*p);

@@ -77,6 +77,7 @@ struct CompiledView {
     int checkColor = 0;
     TfrxShapeKind shape = TfrxShapeKind::Rectangle;
     QByteArray image;
+    QString fileLink; // a picture file read when the picture prints
     bool stretched = true, keepAspectRatio = true, center = false;
     int beginColor = 0, endColor = 0;
     QString gradientStyle;
@@ -143,6 +144,8 @@ struct CompiledPage {
     CompiledBand *title = nullptr, *summary = nullptr, *pageHeader = nullptr, *pageFooter = nullptr,
                  *columnHeader = nullptr, *columnFooter = nullptr, *overlay = nullptr;
     std::vector<CompiledBand*> masters; // top-level data bands in print order
+    // views placed on the page outside every band: printed on each page at their place
+    std::unique_ptr<CompiledBand> pageViews;
 
     double printableWidth() const { return (paperWidth - leftMargin - rightMargin) * 96 / 25.4; }
     double printableHeight() const { return (paperHeight - topMargin - bottomMargin) * 96 / 25.4; }

@@ -4,6 +4,8 @@
 #include "platform/data/fields.h"
 #include "platform/rtl/exception.h"
 
+#include <algorithm>
+
 namespace quandor {
 
 QString ReportDataset::displayText(const QString& field) const {
@@ -65,7 +67,9 @@ bool UserDataset::value(const QString& field, Variant& value) const {
         m_lastRowRead = m_row;
         ++m_rowsRead;
     }
-    value = m_row < m_rowCount ? m_valueOf(m_row, *it) : Variant::Null();
+    // past the end the dataset stays on its last record, as footers expect
+    const int row = std::min(m_row, m_rowCount - 1);
+    value = row >= 0 ? m_valueOf(row, *it) : Variant::Null();
     return true;
 }
 
@@ -106,9 +110,13 @@ void FixtureDataset::next() {
 bool FixtureDataset::value(const QString& field, Variant& value) const {
     const int c = column(field);
     if (c < 0) return false;
-    value = eof() ? Variant::Null()
-                  : m_rows[static_cast<size_t>(m_visible[static_cast<size_t>(m_pos)])]
-                          [static_cast<size_t>(c)];
+    if (m_visible.empty()) {
+        value = Variant::Null();
+        return true;
+    }
+    // past the end the dataset stays on its last record, as footers expect
+    const size_t pos = std::min(static_cast<size_t>(m_pos), m_visible.size() - 1);
+    value = m_rows[static_cast<size_t>(m_visible[pos])][static_cast<size_t>(c)];
     return true;
 }
 

@@ -27,6 +27,7 @@ class ReportDataset {
     virtual int recNo() const = 0;
     virtual QStringList fieldNames() const = 0;
     // False when the dataset has no such field (name compared without regard to case).
+    // Past the last record the values are those of the last record.
     virtual bool value(const QString& field, Variant& value) const = 0;
     // The text a memo bound to the field shows.
     virtual QString displayText(const QString& field) const;

@@ -18,6 +18,7 @@
 #include "platform/report/pages/preparedreport.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace quandor {
@@ -31,6 +32,9 @@ struct ReportEngineOptions {
     double maxMemoryMb = 10;
     DialogRunner* dialogRunner = nullptr; // none: dialog pages take their stored values
     QString copyName;                     // CopyName#
+    // Values the host supplies for names the report does not know (its variables, datasets
+    // and objects come first); false when the host does not know the name either.
+    std::function<bool(const QString& name, Variant& value)> hostVariable;
 };
 
 class ReportRun;

@@ -2,6 +2,9 @@
 
 #include "platform/rtl/exception.h"
 
+#include <QHash>
+#include <algorithm>
+
 namespace quandor {
 
 namespace {
@@ -44,16 +47,112 @@ bool FontScriptObject::setProperty(const QString& name, const Variant& value) {
 
 // ---------------------------------------------------------------- views
 
+bool scriptConstant(const QString& name, Variant& value) {
+    static const QHash<QString, int> constants = {
+        {QStringLiteral("haleft"), 0},
+        {QStringLiteral("haright"), 1},
+        {QStringLiteral("hacenter"), 2},
+        {QStringLiteral("hablock"), 3},
+        {QStringLiteral("vatop"), 0},
+        {QStringLiteral("vabottom"), 1},
+        {QStringLiteral("vacenter"), 2},
+        {QStringLiteral("fsbold"), 1},
+        {QStringLiteral("fsitalic"), 2},
+        {QStringLiteral("fsunderline"), 4},
+        {QStringLiteral("clblack"), 0},
+        {QStringLiteral("clmaroon"), 0x000080},
+        {QStringLiteral("clgreen"), 0x008000},
+        {QStringLiteral("clnavy"), 0x800000},
+        {QStringLiteral("clgray"), 0x808080},
+        {QStringLiteral("clsilver"), 0xC0C0C0},
+        {QStringLiteral("clred"), 0x0000FF},
+        {QStringLiteral("cllime"), 0x00FF00},
+        {QStringLiteral("clyellow"), 0x00FFFF},
+        {QStringLiteral("clblue"), 0xFF0000},
+        {QStringLiteral("clwhite"), 0xFFFFFF},
+        {QStringLiteral("clnone"), clNone},
+        {QStringLiteral("mrok"), 1},
+        {QStringLiteral("mrcancel"), 2},
+    };
+    const auto it = constants.constFind(name.toLower());
+    if (it == constants.constEnd()) return false;
+    value = *it;
+    return true;
+}
+
+bool FrameScriptObject::getProperty(const QString& name, Variant& value) {
+    if (is(name, u"Typ"))
+        value = m_view.frameTyp;
+    else if (is(name, u"Color"))
+        value = m_view.frameColor;
+    else if (is(name, u"Width"))
+        value = m_view.frameWidth;
+    else
+        return false;
+    return true;
+}
+
+bool FrameScriptObject::setProperty(const QString& name, const Variant& value) {
+    if (is(name, u"Typ"))
+        m_view.frameTyp = value.toInt();
+    else if (is(name, u"Color"))
+        m_view.frameColor = value.toInt();
+    else if (is(name, u"Width"))
+        m_view.frameWidth = value.toDouble();
+    else
+        return false;
+    return true;
+}
+
+bool MemoLinesScriptObject::getProperty(const QString& name, Variant& value) {
+    if (is(name, u"Text"))
+        value = m_view.text;
+    else if (is(name, u"Count"))
+        value = static_cast<int>(m_view.text.isEmpty() ? 0 : m_view.text.count(u'\n') + 1);
+    else
+        return false;
+    return true;
+}
+
+bool MemoLinesScriptObject::setProperty(const QString& name, const Variant& value) {
+    if (!is(name, u"Text")) return false;
+    m_view.text = value.toString();
+    parseMemoText(m_view);
+    return true;
+}
+
+bool MemoLinesScriptObject::callMethod(const QString& upperName,
+                                       const std::vector<ScriptValue>& args, ScriptValue&) {
+    if (upperName == u"CLEAR")
+        m_view.text.clear();
+    else if (upperName == u"ADD" && args.size() == 1)
+        m_view.text +=
+            (m_view.text.isEmpty() ? QString() : QStringLiteral("\r\n")) + args[0].value.toString();
+    else
+        return false;
+    parseMemoText(m_view);
+    return true;
+}
+
 ScriptObject* ViewScriptObject::child(const QString& name) {
-    return is(name, u"Font") ? &m_font : nullptr;
+    if (is(name, u"Font")) return &m_font;
+    if (is(name, u"Frame")) return &m_frame;
+    if (is(name, u"Memo") || is(name, u"Lines")) return &m_lines;
+    return nullptr;
 }
 
 bool ViewScriptObject::getProperty(const QString& name, Variant& value) {
     CompiledView& v = m_view;
-    if (is(name, u"Text") || is(name, u"Memo"))
+    if (is(name, u"Text"))
         value = v.text;
     else if (is(name, u"Value"))
         value = v.printedText;
+    else if (is(name, u"HAlign"))
+        value = static_cast<int>(v.hAlign);
+    else if (is(name, u"VAlign"))
+        value = static_cast<int>(v.vAlign);
+    else if (is(name, u"FileLink"))
+        value = v.fileLink;
     else if (is(name, u"Visible"))
         value = v.visible;
     else if (is(name, u"Left"))
@@ -81,10 +180,16 @@ bool ViewScriptObject::getProperty(const QString& name, Variant& value) {
 
 bool ViewScriptObject::setProperty(const QString& name, const Variant& value) {
     CompiledView& v = m_view;
-    if (is(name, u"Text") || is(name, u"Memo")) {
+    if (is(name, u"Text")) {
         v.text = value.toString();
         parseMemoText(v);
-    } else if (is(name, u"Visible"))
+    } else if (is(name, u"HAlign"))
+        v.hAlign = static_cast<TfrxHAlign>(std::clamp(value.toInt(), 0, 3));
+    else if (is(name, u"VAlign"))
+        v.vAlign = static_cast<TfrxVAlign>(std::clamp(value.toInt(), 0, 2));
+    else if (is(name, u"FileLink"))
+        v.fileLink = value.toString();
+    else if (is(name, u"Visible"))
         v.visible = value.toBool();
     else if (is(name, u"Left"))
         v.left = value.toDouble();
@@ -136,6 +241,22 @@ bool BandScriptObject::setProperty(const QString& name, const Variant& value) {
         m_band.startNewPage = value.toBool();
     else
         return false;
+    return true;
+}
+
+bool PageScriptObject::getProperty(const QString& name, Variant& value) {
+    if (is(name, u"Visible"))
+        value = m_page.visible;
+    else if (is(name, u"Name"))
+        value = m_page.name;
+    else
+        return false;
+    return true;
+}
+
+bool PageScriptObject::setProperty(const QString& name, const Variant& value) {
+    if (!is(name, u"Visible")) return false;
+    m_page.visible = value.toBool();
     return true;
 }
 

@@ -37,9 +37,36 @@ class FontScriptObject : public ScriptObject {
     TfrxFont& m_font;
 };
 
+// Frame of a view: Typ, Color, Width.
+class FrameScriptObject : public ScriptObject {
+  public:
+    explicit FrameScriptObject(CompiledView& view) : m_view(view) {}
+    QString scriptClassName() const override { return QStringLiteral("TfrxFrame"); }
+    bool getProperty(const QString& name, Variant& value) override;
+    bool setProperty(const QString& name, const Variant& value) override;
+
+  private:
+    CompiledView& m_view;
+};
+
+// The text of a memo as a string list (Memo1.Memo.Text, Memo1.Lines).
+class MemoLinesScriptObject : public ScriptObject {
+  public:
+    explicit MemoLinesScriptObject(CompiledView& view) : m_view(view) {}
+    QString scriptClassName() const override { return QStringLiteral("TStrings"); }
+    bool getProperty(const QString& name, Variant& value) override;
+    bool setProperty(const QString& name, const Variant& value) override;
+    bool callMethod(const QString& upperName, const std::vector<ScriptValue>& args,
+                    ScriptValue& result) override;
+
+  private:
+    CompiledView& m_view;
+};
+
 class ViewScriptObject : public ScriptObject {
   public:
-    explicit ViewScriptObject(CompiledView& view) : m_view(view), m_font(view.font) {}
+    explicit ViewScriptObject(CompiledView& view)
+        : m_view(view), m_font(view.font), m_frame(view), m_lines(view) {}
     QString scriptClassName() const override { return m_view.className; }
     ScriptObject* child(const QString& name) override;
     bool getProperty(const QString& name, Variant& value) override;
@@ -48,7 +75,23 @@ class ViewScriptObject : public ScriptObject {
   private:
     CompiledView& m_view;
     FontScriptObject m_font;
+    FrameScriptObject m_frame;
+    MemoLinesScriptObject m_lines;
 };
+
+class PageScriptObject : public ScriptObject {
+  public:
+    explicit PageScriptObject(CompiledPage& page) : m_page(page) {}
+    QString scriptClassName() const override { return QStringLiteral("TfrxReportPage"); }
+    bool getProperty(const QString& name, Variant& value) override;
+    bool setProperty(const QString& name, const Variant& value) override;
+
+  private:
+    CompiledPage& m_page;
+};
+
+// Named constants of report scripts (haRight, vaCenter, clRed, ...); false for other names.
+bool scriptConstant(const QString& name, Variant& value);
 
 class BandScriptObject : public ScriptObject {
   public:

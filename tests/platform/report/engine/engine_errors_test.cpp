@@ -69,9 +69,10 @@ TEST_P(EngineErrors, StopWithMessageNamingTheObjectAndPrepareAgainOnceMended) {
                   .toStdString());
 }
 
-const QString raising = QStringLiteral("procedure MDOnBeforePrint(Sender: TfrxComponent);\r\n"
-                                       "begin\r\n  raise Exception.Create('Wert fehlt');\r\nend;\r\n\r\n"
-                                       "begin\r\nend.");
+const QString raising =
+    QStringLiteral("procedure MDOnBeforePrint(Sender: TfrxComponent);\r\n"
+                   "begin\r\n  raise Exception.Create('Wert fehlt');\r\nend;\r\n\r\n"
+                   "begin\r\nend.");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EngineErrors,
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 {},
                 true,
-                {"MD", "Verbindung zur Datenbank verloren"}}),
+                {"D:", "Verbindung zur Datenbank verloren"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A data band with neither dataset nor RowCount prints nothing and says so.
