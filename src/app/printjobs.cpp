@@ -7,6 +7,7 @@
 #include "platform/firebird/query.h"
 #include "platform/report/engine/datasets.h"
 #include "platform/rtl/exception.h"
+#include "platform/ui/messagebox.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +45,36 @@ class TBatchDataset : public TDataSetReportDataset {
     TkbmMemTable& m_table;
     TBelegJobs::TBatch m_batch;
 };
+
+// What a run without anyone to ask answered by itself goes to the error file too.
+void recordHeadlessQuestions(const std::function<void(const QString&)>& error) {
+    for (const THeadlessQuestion& q : HeadlessQuestions()) {
+        QString answer;
+        switch (q.answer) {
+        case mrOk:
+            answer = QStringLiteral("OK");
+            break;
+        case mrCancel:
+            answer = QStringLiteral("Abbrechen");
+            break;
+        case mrNo:
+            answer = QStringLiteral("Nein");
+            break;
+        case mrYes:
+            answer = QStringLiteral("Ja");
+            break;
+        default:
+            answer = QString::number(q.answer);
+        }
+        // One line: an empty line would end the block for the host.
+        QStringList lines = q.text.split(u'\n');
+        for (QString& line : lines)
+            line = line.trimmed();
+        lines.removeAll(QString());
+        error(QStringLiteral("%1 (ohne Anzeige beantwortet: %2)").arg(lines.join(u' '), answer));
+    }
+    ClearHeadlessQuestions();
+}
 
 bool dialogFlag(const QString& flag) {
     const QString f = flag.trimmed().toUpper();
@@ -200,12 +231,14 @@ void TCommandRunner::RunCommandSection(const QStringList& section) {
         AddError(m_errors, heading, message);
     };
     bool connected = false;
+    ClearHeadlessQuestions();
     try {
         connected =
             OpenDatabase && OpenDatabase(SectionValue(section, QStringLiteral("Datenpfad")));
     } catch (const Exception&) {
         connected = false;
     }
+    recordHeadlessQuestions(error);
     if (!connected || !Database || !Database->Connected()) {
         error(kConnectionFailed);
         return;
@@ -218,6 +251,7 @@ void TCommandRunner::RunCommandSection(const QStringList& section) {
     for (int first = 1; first <= m_jobs.RowCount();) {
         const TBelegJobs::TBatch batch = m_jobs.BatchAt(first);
         runBatch(section, batch, mode, errorFolder);
+        recordHeadlessQuestions(error);
         if (OnProgress) OnProgress();
         if (!m_running) break; // a signal ended the run inside the batch
         first = batch.end;

@@ -1,16 +1,11 @@
 // The main window's report actions and its command-list run: wiring of the report object
 // and the runner to the window's connection, catalogue and error table.
 #include "app/mainform.h"
-#include "app/programinfo.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/messagebox.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTabWidget>
-#include <optional>
 
 namespace quandor {
 
@@ -27,8 +22,7 @@ bool TMainform::RunCommandList() {
     CommandRunner.ExePath = FExePath;
     CommandRunner.ReportFolder = FReportPfad.isEmpty() ? FExePath : FReportPfad;
     CommandRunner.Database = &IB_Main;
-    CommandRunner.DialogsAllowed =
-        displayAvailable() && QGuiApplication::platformName() != QStringLiteral("offscreen");
+    CommandRunner.DialogsAllowed = !HeadlessMode();
     CommandRunner.DialogParent = this;
     CommandRunner.OpenDatabase = [this](const QString& dataPath) {
         FDatenpfad = dataPath; // the data-path edit stays as it is
@@ -37,13 +31,6 @@ bool TMainform::RunCommandList() {
     };
     CommandRunner.OnSection = [this](const QString& heading) { SetRunningSection(heading); };
     CommandRunner.OnProgress = [] { QCoreApplication::processEvents(); };
-    // Unattended: a box that would wait for nobody takes its default answer (the run records
-    // the failure anyway).
-    std::optional<DialogResponderScope> unattended;
-    if (!CommandRunner.DialogsAllowed && !HasDialogResponder())
-        unattended.emplace([](QMessageBox& box) {
-            return box.defaultButton() ? ButtonModalResult(box.defaultButton()) : int(mrOk);
-        });
     const TCommandRunner::TResult result = CommandRunner.RunCommandList(FCommandList);
     FSection.Clear();
     return result.blocks == 0 && result.failedErrorFile.isEmpty() && !result.errorFile.isEmpty();

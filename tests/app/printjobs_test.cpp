@@ -12,10 +12,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -414,6 +416,93 @@ TEST_F(PrintJobsTest, ErrorFileInAMissingFolderFallsBack) {
     const QString text = errorFileText(r);
     EXPECT_TRUE(text.contains(QStringLiteral("[A]\r\nDatenbankverbindung ist fehlgeschlagen!")));
     EXPECT_TRUE(text.contains(QStringLiteral("[Fehlerdatei]")));
+}
+
+} // namespace
+
+namespace {
+
+// The program itself on a command file: its exit code tells the host whether the error file
+// has entries; SIGTERM ends a long run with "Abgebrochen" under the running section.
+class BatchProcessTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFile::copy(demoForm(), dir.filePath(QStringLiteral("Rechnung.fr3"))));
+        ASSERT_TRUE(QFile::copy(demoForm(), dir.filePath(QStringLiteral("Lieferschein.fr3"))));
+    }
+    QString commandFile(const QString& text) {
+        const QString file = dir.filePath(QStringLiteral("jobs.prn"));
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(text.toUtf8());
+        return file;
+    }
+    QString header(const QString& dataPath) {
+        return QStringLiteral("[Rechnung]\r\nDatenpfad=%1\r\nReportpfad=%2\r\nErrorFilename=%3\r\n")
+            .arg(dataPath, dir.path(), errorFile());
+    }
+    QString errorFile() const { return dir.filePath(QStringLiteral("fehler.txt")); }
+    QByteArray errors() const {
+        QFile f(errorFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<keine>");
+    }
+    void start(QProcess& p, const QString& file) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUANDOR_BINARY), {file});
+        ASSERT_TRUE(p.waitForStarted());
+    }
+
+    QTemporaryDir dir;
+    testdb::TempDatabase db;
+};
+
+TEST_F(BatchProcessTest, ExitCodeTellsWhetherTheErrorFileHasEntries) {
+    struct Case {
+        bool reachable;
+        int exitCode;
+    };
+    for (const Case c : {Case{true, 0}, Case{false, 1}}) {
+        const QString text =
+            header(c.reachable ? db.path() : dir.filePath(QStringLiteral("weg.fdb"))) +
+            QStringLiteral("BELEG_1=R|RE|4711|1|PDF:%1|Rechnung.fr3|0|N|1\r\n").arg(dir.path());
+        QProcess p;
+        start(p, commandFile(text));
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), c.exitCode) << p.readAllStandardError().toStdString();
+        if (c.reachable) {
+            EXPECT_EQ(errors(), QByteArray());
+            EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Rechnung_R-RE-4711.pdf"))));
+        } else {
+            EXPECT_TRUE(errors().startsWith("\r\n[Rechnung]\r\n")) << errors().constData();
+        }
+    }
+}
+
+TEST_F(BatchProcessTest, SigtermEndsALongRunWithAbgebrochenUnderItsSection) {
+    QString text = header(db.path());
+    for (int i = 0; i < 400; ++i) // every line a batch of its own
+        text += QStringLiteral("BELEG_%1=R|RE|%2|1|PDF:%3|%4|0|N|0\r\n")
+                    .arg(i)
+                    .arg(5000 + i)
+                    .arg(dir.path(), i % 2 ? QStringLiteral("Rechnung.fr3")
+                                           : QStringLiteral("Lieferschein.fr3"));
+    QProcess p;
+    start(p, commandFile(text));
+    // Once the first batches are written, ask it to stop.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(dir.filePath(QStringLiteral("Lieferschein_R-RE-5002.pdf"))) &&
+           waited.elapsed() < 60000 && p.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(p.state(), QProcess::Running);
+    p.terminate(); // SIGTERM
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 128 + 15);
+    EXPECT_TRUE(errors().startsWith("\r\n[Rechnung]\r\nAbgebrochen\r\n")) << errors().constData();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Lieferschein_R-RE-5398.pdf"))));
 }
 
 } // namespace
