@@ -10,7 +10,9 @@
 #include "platform/report/io/fr3xml.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/inifile.h"
+#include "platform/ui/buttonbar.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/waitcursor.h"
 
 #include <QApplication>
@@ -23,11 +25,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
@@ -142,6 +146,15 @@ void TClickLabel::mousePressEvent(QMouseEvent* event) {
     if (OnClick) OnClick();
 }
 
+void TClickLabel::keyPressEvent(QKeyEvent* event) {
+    if (OnClick && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                    event->key() == Qt::Key_Enter)) {
+        OnClick();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
 namespace {
 
 const QString kCaption = QStringLiteral("KELO-Reportdesigner");
@@ -161,15 +174,6 @@ QString extractFilePath(const QString& path) {
 
 QString extractFileName(const QString& path) {
     return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QToolButton* actionButton(QAction* action, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setDefaultAction(action);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(false);
-    b->setMinimumWidth(70);
-    return b;
 }
 
 QLabel* titleLabel(const QString& text, bool underline, QWidget* parent) {
@@ -283,32 +287,46 @@ TMainform::~TMainform() {
 }
 
 void TMainform::buildActions() {
-    auto make = [this](const char* name, const QString& caption, const QString& hint) {
+    // Captions carry their Alt+letter ("&"); buttons show the same text with the letter
+    // underlined, and the hint stays the tool tip when a narrow bar shows only the icon.
+    auto make = [this](const char* name, const QString& caption, const QString& hint,
+                       const char* icon = nullptr,
+                       QStyle::StandardPixmap fallback = QStyle::SP_CustomBase) {
         auto* a = new QAction(caption, this);
         a->setObjectName(QString::fromLatin1(name));
+        a->setIconText(caption);
         a->setToolTip(hint);
         a->setStatusTip(hint);
+        if (icon) a->setIcon(ThemeIcon(QString::fromLatin1(icon), fallback));
         return a;
     };
-    Neu = make("Neu", QStringLiteral("Neu"), QStringLiteral("Neue Report"));
+    Neu = make("Neu", QStringLiteral("&Neu"), QStringLiteral("Neue Report"), "document-new",
+               QStyle::SP_FileIcon);
     SelectReportDir =
-        make("SelectReportDir", QStringLiteral("Reportladen"), QStringLiteral("Report laden"));
-    Datenpfad =
-        make("Datenpfad", QStringLiteral("Datenpfad"), QStringLiteral("Datenpfad einstellen"));
+        make("SelectReportDir", QStringLiteral("&Reportladen"), QStringLiteral("Report laden"),
+             "document-open", QStyle::SP_DialogOpenButton);
+    Datenpfad = make("Datenpfad", QStringLiteral("Datenp&fad"),
+                     QStringLiteral("Datenpfad einstellen"), "folder-open", QStyle::SP_DirOpenIcon);
     Reportdesigner =
-        make("Reportdesigner", QStringLiteral("Reportdesigner"), QStringLiteral("Reportdesigner"));
-    Preview = make("Preview", QStringLiteral("Preview"), QStringLiteral("Vorschau"));
-    Drucken = make("Drucken", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+        make("Reportdesigner", QStringLiteral("Reportd&esigner"), QStringLiteral("Reportdesigner"),
+             "accessories-text-editor", QStyle::SP_FileDialogDetailedView);
+    Preview = make("Preview", QStringLiteral("&Preview"), QStringLiteral("Vorschau"),
+                   "document-print-preview", QStyle::SP_FileDialogContentsView);
+    Drucken = make("Drucken", QStringLiteral("Dr&ucken"), QStringLiteral("Drucken"),
+                   "document-print", QStyle::SP_DialogSaveButton);
     Drucken->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    acBeenden = make("acBeenden", QStringLiteral("Beenden"), QStringLiteral("Beenden"));
-    ABSDatenbank1 = make("ABSDatenbank1", QStringLiteral("ABS-Datenbank"), QString());
-    Reportverzeichnis1 = make("Reportverzeichnis1", QStringLiteral("Reportverzeichnis"),
+    acBeenden = make("acBeenden", QStringLiteral("&Beenden"), QStringLiteral("Beenden"),
+                     "application-exit", QStyle::SP_DialogCloseButton);
+    ABSDatenbank1 = make("ABSDatenbank1", QStringLiteral("&ABS-Datenbank"), QString());
+    Reportverzeichnis1 = make("Reportverzeichnis1", QStringLiteral("&Reportverzeichnis"),
                               QStringLiteral("Reportpfad einstellen"));
-    BT_Refresh = make("BT_Refresh", QStringLiteral("Reportverzeichnis neu laden"),
-                      QStringLiteral("Reportverzeichnis neu laden"));
-    Versionsinfo1 = make("Versionsinfo1", QStringLiteral("Versionsinfo"), QString());
+    BT_Refresh = make("BT_Refresh", QStringLiteral("Reportverzeichnis &neu laden"),
+                      QStringLiteral("Reportverzeichnis neu laden"), "view-refresh",
+                      QStyle::SP_BrowserReload);
+    BT_Refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    Versionsinfo1 = make("Versionsinfo1", QStringLiteral("&Versionsinfo"), QString());
     for (QAction* a :
-         {Neu, SelectReportDir, Datenpfad, Reportdesigner, Preview, Drucken, acBeenden})
+         {Neu, SelectReportDir, Datenpfad, Reportdesigner, Preview, Drucken, acBeenden, BT_Refresh})
         addAction(a); // shortcuts work in both button bars and without the menu
 
     connect(Neu, &QAction::triggered, this, [this] { guarded([this] { NeuExecute(); }); });
@@ -330,53 +348,69 @@ void TMainform::buildActions() {
 
 void TMainform::buildMenu() {
     QMenuBar* bar = menuBar();
-    QMenu* db = bar->addMenu(QStringLiteral("Datenbank"));
+    QMenu* db = bar->addMenu(QStringLiteral("&Datenbank"));
     db->addAction(Datenpfad);
     db->addAction(ABSDatenbank1);
-    QMenu* dir = bar->addMenu(QStringLiteral("Reportverzeichnis"));
+    QMenu* dir = bar->addMenu(QStringLiteral("Report&verzeichnis"));
     dir->addAction(Reportverzeichnis1);
     dir->addAction(BT_Refresh);
     bar->addAction(Reportdesigner);
-    QMenu* help = bar->addMenu(QStringLiteral("?"));
+    QMenu* help = bar->addMenu(QStringLiteral("&?"));
     help->addAction(Versionsinfo1);
     for (QMenu* m : {db, dir, help})
         m->setToolTipsVisible(true);
+    // F10 opens the menu bar, as on the desktop.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this] {
+        QMenuBar* mb = menuBar();
+        if (mb->isVisible() && !mb->actions().isEmpty()) {
+            mb->setFocus(Qt::MenuBarFocusReason);
+            mb->setActiveAction(mb->actions().first());
+        }
+    });
 }
 
 void TMainform::buildButtonBars(QWidget* top) {
-    PN_Btn1 = new QWidget(top);
+    auto* bar1 = new TButtonBar(top);
+    PN_Btn1 = bar1;
     PN_Btn1->setObjectName(QStringLiteral("PN_Btn1"));
-    auto* h = new QHBoxLayout(PN_Btn1);
-    h->setContentsMargins(4, 4, 4, 4);
-    h->setSpacing(4);
     for (QAction* a : {Neu, SelectReportDir, Reportdesigner, Preview, Drucken})
-        h->addWidget(actionButton(a, PN_Btn1));
-    h->addSpacing(8);
-    h->addWidget(new QLabel(QStringLiteral("Datenpfad"), PN_Btn1));
-    ED_Datenpfad = new TsEdit(PN_Btn1);
+        bar1->AddAction(a);
+    bar1->AddSpacing(8);
+    auto* label = new QLabel(QStringLiteral("Da&tenpfad"));
+    label->setObjectName(QStringLiteral("LB_Datenpfad"));
+    bar1->AddWidget(label);
+    ED_Datenpfad = new TsEdit;
     ED_Datenpfad->setObjectName(QStringLiteral("ED_Datenpfad"));
-    h->addWidget(ED_Datenpfad, 1);
-    QToolButton* openDb = actionButton(Datenpfad, PN_Btn1);
+    label->setBuddy(ED_Datenpfad);
+    // The field keeps room for a short path however narrow the window gets.
+    bar1->AddWidget(
+        ED_Datenpfad, 1,
+        ED_Datenpfad->fontMetrics().horizontalAdvance(QStringLiteral("/daten/KELO.FDB")));
+    QToolButton* openDb = bar1->AddAction(Datenpfad);
     openDb->setObjectName(QStringLiteral("SB_OpenDB"));
-    h->addWidget(openDb);
-    LB_Anzeige = new TClickLabel(QStringLiteral("    "), PN_Btn1);
+    LB_Anzeige = new TClickLabel(QStringLiteral("    "));
     LB_Anzeige->setObjectName(QStringLiteral("LB_Anzeige"));
     LB_Anzeige->setAutoFillBackground(true);
+    LB_Anzeige->setFrameShape(QFrame::Panel);
     LB_Anzeige->setMinimumWidth(
         LB_Anzeige->fontMetrics().horizontalAdvance(QStringLiteral("    ")) + 4);
-    LB_Anzeige->setToolTip(QStringLiteral("Verbindung"));
+    LB_Anzeige->setFocusPolicy(Qt::StrongFocus);
     LB_Anzeige->OnClick = [this] { LB_AnzeigeClick(); };
-    h->addWidget(LB_Anzeige);
+    bar1->AddWidget(LB_Anzeige);
     connect(ED_Datenpfad, &QLineEdit::textChanged, this, [this] { ED_DatenpfadChange(); });
+    // Enter in the field connects to the path typed.
+    connect(ED_Datenpfad, &QLineEdit::returnPressed, this, [this] {
+        if (!FDatenpfad.trimmed().isEmpty()) OpenDatabase();
+    });
 
-    PN_Btn2 = new QWidget(top);
+    auto* bar2 = new TButtonBar(top);
+    PN_Btn2 = bar2;
     PN_Btn2->setObjectName(QStringLiteral("PN_Btn2"));
-    auto* h2 = new QHBoxLayout(PN_Btn2);
-    h2->setContentsMargins(4, 4, 4, 4);
-    h2->addWidget(actionButton(Preview, PN_Btn2));
-    h2->addWidget(actionButton(Drucken, PN_Btn2));
-    h2->addStretch(1);
-    h2->addWidget(actionButton(acBeenden, PN_Btn2));
+    bar2->AddAction(Preview);
+    bar2->AddAction(Drucken);
+    bar2->AddStretch();
+    bar2->AddAction(acBeenden);
     PN_Btn2->hide();
 }
 
@@ -418,7 +452,7 @@ void TMainform::buildTablePage() {
     split->setStretchFactor(1, 1);
     split->setSizes({215, 635});
     h->addWidget(split);
-    PG_Control->addTab(TS_Tabelle, QStringLiteral("Tabelle"));
+    PG_Control->addTab(TS_Tabelle, QStringLiteral("Ta&belle"));
 }
 
 void TMainform::buildSelectionPage() {
@@ -437,6 +471,7 @@ void TMainform::buildSelectionPage() {
     GR_Reports->AddColumn(QStringLiteral("Tablename"), QString(), 89);
     GR_Reports->AddColumn(QStringLiteral("Bezeichnung"), QString(), 174);
     GR_Reports->ColumnsChanged();
+    GR_Reports->setTextElideMode(Qt::ElideMiddle); // both ends of a long name stay readable
     GR_Reports->SetDataSource(&DS_Files);
     GR_Reports->OnTitleClick = [this](TDBGridEh& g, int c) {
         guarded([&] { DBGridEh1TitleClick(g, c); });
@@ -450,15 +485,15 @@ void TMainform::buildSelectionPage() {
     RG_SelectButtons = new QButtonGroup(RG_Select);
     auto* rg = new QHBoxLayout(RG_Select);
     for (int i = 0; i < 6; ++i) {
-        auto* rb = new QRadioButton(QString::number(i + 1), RG_Select);
+        auto* rb = new QRadioButton(u'&' + QString::number(i + 1), RG_Select);
         RG_SelectButtons->addButton(rb, i);
         rg->addWidget(rb);
     }
     sv->addWidget(RG_Select);
     auto* buttons = new QHBoxLayout;
-    BT_SelLaden = new QPushButton(QStringLiteral("Laden"), slots);
+    BT_SelLaden = new QPushButton(QStringLiteral("&Laden"), slots);
     BT_SelLaden->setObjectName(QStringLiteral("BT_SelLaden"));
-    BT_Selspeichern = new QPushButton(QStringLiteral("Speichern"), slots);
+    BT_Selspeichern = new QPushButton(QStringLiteral("Spei&chern"), slots);
     BT_Selspeichern->setObjectName(QStringLiteral("BT_Selspeichern"));
     BT_Selspeichern->setEnabled(false);
     buttons->addWidget(BT_SelLaden);
@@ -519,7 +554,7 @@ void TMainform::buildSelectionPage() {
     split->setStretchFactor(2, 1);
     split->setSizes({273, 180, 397});
     h->addWidget(split);
-    PG_Control->addTab(TS_Selektion, QStringLiteral("Selektion"));
+    PG_Control->addTab(TS_Selektion, QStringLiteral("&Selektion"));
 }
 
 // ---------------------------------------------------------------- start-up and settings
@@ -540,11 +575,17 @@ void TMainform::FormCreate() {
     TA_Selektion.Open();
     TA_Sortierung.Open();
     DS_Files.OnDataChange = [this](TDataSource&, TField*) { DS_FilesDataChange(); };
+    // The indicator shows what the connections report: opened, closed, lost.
+    for (TDbConnection* c :
+         {static_cast<TDbConnection*>(&IB_Main), static_cast<TDbConnection*>(&ABSDatabase)})
+        connect(c, &TDbConnection::ConnectedChanged, this, &TMainform::UpdateIndicator);
     UpdateIndicator();
 }
 
 void TMainform::FormDestroy() {
     DS_Files.OnDataChange = nullptr;
+    IB_Main.disconnect(this); // the connections close after the window is gone
+    ABSDatabase.disconnect(this);
     FCommandList.Clear();
     FSection.Clear();
 }
@@ -626,7 +667,9 @@ void TMainform::FormShow() {
         } else if (p.compare(QStringLiteral("OPEN"), Qt::CaseInsensitive) == 0) {
             m_runMode = TRunMode::Open;
             TakeClipboardText();
-            FReportPfad = extractFilePath(FCommandList.Values(QStringLiteral("Reportpfad")));
+            // A folder named without the final "/" is that folder, not its parent.
+            const QString folder = FCommandList.Values(QStringLiteral("Reportpfad"));
+            FReportPfad = QFileInfo(folder).isDir() ? withSlash(folder) : extractFilePath(folder);
             FReportName = extractFileName(FCommandList.Values(QStringLiteral("Reportname")));
             SetDatenpfad(FCommandList.Values(QStringLiteral("Datenpfad")));
         }
@@ -654,7 +697,7 @@ void TMainform::SetMatchcodeMode() {
 }
 
 void TMainform::ReadDatenpfad() {
-    const QString file = FExePath + QStringLiteral("Velmarix.ini");
+    const QString file = FileInFolder(FExePath, QStringLiteral("Velmarix.ini"));
     if (!QFileInfo::exists(file)) return;
     TStringList lines;
     try {
@@ -678,7 +721,6 @@ void TMainform::FormClose() {
         }
     } catch (...) {
     }
-    UpdateIndicator();
     // Only a start-up that read the settings writes them back (not the one-shot and batch
     // modes, nor a start ended by a signal before the mode was known).
     if (!m_writeSettings) return;
@@ -740,25 +782,19 @@ void TMainform::ShowVersionInfo() {
 // ---------------------------------------------------------------- database connection
 
 bool TMainform::OpenDatabase() {
+    // The indicator follows the connections' own notifications on every step below.
     try {
-        if (!IsFirebirdDataPath(FDatenpfad)) {
-            if (IB_Main.Connected()) IB_Main.Close();
-            ABSDatabase.Close();
-            ABSDatabase.setDatabaseFileName(FDatenpfad);
-            if (!FDatenpfad.isEmpty() && QFileInfo(FDatenpfad).isFile()) ABSDatabase.Open();
-        } else {
-            ABSDatabase.Close();
-            // On Linux kelo.fdb and KELO.FDB are two files: compare with case.
-            if (IB_Main.DatabaseName() != FDatenpfad) {
-                if (IB_Main.Connected()) IB_Main.Close();
-                IB_Main.setDatabaseName(FDatenpfad);
-            }
-            if (!FDatenpfad.isEmpty() && !IB_Main.Connected()) IB_Main.Open();
-        }
-        UpdateIndicator();
+        const bool firebird = IsFirebirdDataPath(FDatenpfad);
+        TDbConnection& chosen = firebird ? static_cast<TDbConnection&>(IB_Main) : ABSDatabase;
+        TDbConnection& other = firebird ? static_cast<TDbConnection&>(ABSDatabase) : IB_Main;
+        if (other.Connected()) other.Close();
+        if (!firebird) chosen.Close(); // the second kind opens anew every time
+        // On Linux kelo.fdb and KELO.FDB are two files: a changed name (with case) closes.
+        chosen.SetDataPath(FDatenpfad);
+        const bool openable = firebird ? !FDatenpfad.isEmpty() : QFileInfo(FDatenpfad).isFile();
+        if (openable && !chosen.Connected()) chosen.Open();
         return true;
     } catch (const std::exception& e) {
-        UpdateIndicator();
         const auto* ex = dynamic_cast<const Exception*>(&e);
         const auto* fb = dynamic_cast<const EFIBError*>(&e);
         showPlainMessage(OpenFailureText(FDatenpfad, fb ? fb->errorCode() : 0,
@@ -797,14 +833,22 @@ void TMainform::LB_AnzeigeClick() {
     } else if (!FDatenpfad.isEmpty()) {
         OpenDatabase();
     }
-    UpdateIndicator();
 }
 
 void TMainform::UpdateIndicator() {
     if (!LB_Anzeige) return;
+    const TDbConnection* open = nullptr;
+    for (const TDbConnection* c : {static_cast<const TDbConnection*>(&IB_Main),
+                                   static_cast<const TDbConnection*>(&ABSDatabase)})
+        if (c->Connected()) open = c;
     QPalette pal = LB_Anzeige->palette();
-    pal.setColor(QPalette::Window, IB_Main.Connected() || ABSDatabase.Connected() ? kGreen : kRed);
+    pal.setColor(QPalette::Window, open ? kGreen : kRed);
     LB_Anzeige->setPalette(pal);
+    LB_Anzeige->setToolTip(
+        QStringLiteral("Datenbankverbindung: rot = nicht verbunden, grün = verbunden.\n"
+                       "Ein Klick (oder die Leertaste) verbindet mit dem Datenpfad oder trennt "
+                       "die Verbindung.") +
+        (open ? QStringLiteral("\n\nVerbunden mit %1").arg(open->DataPath()) : QString()));
 }
 
 bool TMainform::IndicatorGreen() const {
@@ -869,7 +913,7 @@ void TMainform::LoadReportList() {
             TA_Files.First();
             setWindowTitle(kCaption + QStringLiteral(" [") + FReportPfad + QStringLiteral(" - ") +
                            FFolderName + u']');
-            const QString treeFile = FReportPfad + QStringLiteral("Report.INI");
+            const QString treeFile = FileInFolder(FReportPfad, QStringLiteral("Report.INI"));
             if (QFileInfo(treeFile).isFile()) {
                 TStringList lines;
                 lines.LoadFromFile(treeFile);
@@ -888,11 +932,41 @@ void TMainform::LoadReportList() {
         TA_Files.EnableControls();
         --FRefreshCount;
     }
-    if (!m_unreadable.isEmpty())
+    // Each unreadable file is named once, not again on every reload.
+    QStringList news;
+    for (const QString& name : m_unreadable)
+        if (!m_warnedUnreadable.contains(FReportPfad + name)) news << name;
+    for (const QString& name : news)
+        m_warnedUnreadable.insert(FReportPfad + name);
+    if (!news.isEmpty())
         CodedMessageDialog(
             QStringLiteral("!O"), QString::fromLatin1(ApplicationTitle),
             QStringLiteral("Diese Dateien konnten nicht als Report gelesen werden:\n%s"),
-            {Variant(m_unreadable.join(u'\n'))});
+            {Variant(news.join(u'\n'))});
+}
+
+void TMainform::BT_RefreshClick() {
+    // The user stays where he was: the same group node and the same report.
+    QStringList nodePath;
+    for (QTreeWidgetItem* n = TV_Report->currentItem(); n; n = n->parent())
+        nodePath.prepend(n->text(0));
+    const QString row = TA_Files.Active() && !TA_Files.IsEmpty()
+                            ? TA_Files.FieldByName(QStringLiteral("Tablename")).AsString()
+                            : QString();
+    LoadReportList();
+    QTreeWidgetItem* node = nullptr;
+    for (const QString& text : nodePath) {
+        QTreeWidgetItem* next = nullptr;
+        const int count = node ? node->childCount() : TV_Report->topLevelItemCount();
+        for (int i = 0; i < count && !next; ++i) {
+            QTreeWidgetItem* child = node ? node->child(i) : TV_Report->topLevelItem(i);
+            if (child->text(0) == text) next = child;
+        }
+        if (!next) break;
+        node = next;
+    }
+    if (node && node != TV_Report->currentItem()) TV_Report->setCurrentItem(node);
+    if (!row.isEmpty()) TA_Files.Locate(QStringLiteral("Tablename"), Variant(row), 0);
 }
 
 void TMainform::Neu1Click() {
@@ -937,12 +1011,15 @@ void TMainform::TV_ReportChanging(QTreeWidgetItem* node) {
 void TMainform::DBGridEh1TitleClick(TDBGridEh& grid, int column) {
     const QString field = grid.Columns(column).FieldName;
     if (!TA_Files.FindField(field)) return;
-    if (grid.Columns(column).SortMarker == TSortMarker::Down) {
-        TA_Files.SortOn(field, true);
-        grid.SetSortMarker(column, TSortMarker::Up);
-    } else {
-        TA_Files.SortOn(field, false);
-        grid.SetSortMarker(column, TSortMarker::Down);
+    const bool descending = grid.Columns(column).SortMarker == TSortMarker::Down;
+    TA_Files.SortOn(field, descending);
+    const TSortMarker marker = descending ? TSortMarker::Up : TSortMarker::Down;
+    // Both grids show the catalogue: each marks the column it is now sorted by, or none.
+    for (TDBGridEh* g : {DBGridEh1, GR_Reports}) {
+        int sorted = -1;
+        for (int c = 0; c < g->ColumnCount(); ++c)
+            if (g->Columns(c).FieldName == field) sorted = c;
+        g->SetSortMarker(sorted, marker);
     }
     TA_Files.First();
 }

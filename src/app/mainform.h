@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 
@@ -53,6 +54,7 @@ class TClickLabel : public QLabel {
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The program's one main window.
@@ -144,7 +146,8 @@ class TMainform : public QMainWindow {
 
     // ---- report catalogue
     void LoadReportList();
-    void BT_RefreshClick() { LoadReportList(); }
+    // Reloads the report folder and stays on the current group node and report.
+    void BT_RefreshClick();
     void Neu1Click();
     bool SelectTreeNode(const QString& reportName);
     void TV_ReportChanging(QTreeWidgetItem* node);
@@ -223,6 +226,7 @@ class TMainform : public QMainWindow {
     bool m_interrupted = false;
     bool m_commandRunActive = false;
     QStringList m_unreadable;
+    QSet<QString> m_warnedUnreadable; // unreadable files the user was told about
 
     QString FExePath;
     QString FReportPfad;

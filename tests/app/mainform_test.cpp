@@ -3,6 +3,7 @@
 #include "app/programinfo.h"
 #include "platform/report/preview/previewwindow.h"
 #include "platform/rtl/inifile.h"
+#include "platform/ui/buttonbar.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messagebox.h"
 #include "testdb.h"
@@ -22,11 +23,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <csignal>
@@ -46,6 +49,11 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     f.write(bytes);
+}
+
+// A caption as the user reads it, without the "&" that marks its Alt+letter.
+QString plain(QString text) {
+    return text.remove(u'&');
 }
 
 QByteArray readFile(const QString& path) {
@@ -180,23 +188,24 @@ TEST_F(ShellTest, WindowHoldsActionsMenuPagesAndGrids) {
         {form->acBeenden, u"Beenden", u"Beenden"},
     };
     for (const A& a : actions) {
-        EXPECT_EQ(a.action->text(), QString::fromUtf16(a.caption));
+        EXPECT_EQ(plain(a.action->text()), QString::fromUtf16(a.caption));
         EXPECT_EQ(a.action->toolTip(), QString::fromUtf16(a.hint));
         EXPECT_EQ(a.action->shortcut().isEmpty(), a.action != form->Drucken)
             << QString::fromUtf16(a.caption).toStdString();
     }
     EXPECT_EQ(form->Drucken->shortcut(), QKeySequence(u"Ctrl+P"_qs));
     EXPECT_EQ(form->Reportverzeichnis1->toolTip(), u"Reportpfad einstellen"_qs);
-    EXPECT_EQ(form->BT_Refresh->text(), u"Reportverzeichnis neu laden"_qs);
+    EXPECT_EQ(plain(form->BT_Refresh->text()), u"Reportverzeichnis neu laden"_qs);
+    EXPECT_EQ(form->BT_Refresh->shortcut(), QKeySequence(Qt::Key_F5));
 
     QStringList menus;
     for (QAction* a : form->menuBar()->actions())
-        menus << a->text();
+        menus << plain(a->text());
     EXPECT_EQ(menus, (QStringList{u"Datenbank"_qs, u"Reportverzeichnis"_qs, u"Reportdesigner"_qs,
                                   u"?"_qs}));
 
-    EXPECT_EQ(form->PG_Control->tabText(0), u"Tabelle"_qs);
-    EXPECT_EQ(form->PG_Control->tabText(1), u"Selektion"_qs);
+    EXPECT_EQ(plain(form->PG_Control->tabText(0)), u"Tabelle"_qs);
+    EXPECT_EQ(plain(form->PG_Control->tabText(1)), u"Selektion"_qs);
     EXPECT_EQ(form->PG_Control->currentWidget(), form->TS_Tabelle);
     EXPECT_TRUE(form->PN_Btn1->isVisible());
     EXPECT_FALSE(form->PN_Btn2->isVisible());
@@ -536,6 +545,184 @@ TEST_F(ShellTest, FileDialogsAreGermanStartInTheirFolderAndListOnlyTheirFilter) 
     EXPECT_EQ(shown[2].files, QStringList{u"privat.fdb"_qs});
 }
 
+namespace {
+// The Alt+letter of a caption ("" when it has none).
+QString altLetter(const QString& caption) {
+    return QKeySequence::mnemonic(caption).toString();
+}
+
+// Captions that answer Alt+letter while one page shows: menus, buttons, tabs, labels.
+QStringList visibleCaptions(const TMainform& form) {
+    QStringList captions;
+    if (form.menuBar()->isVisible())
+        for (QAction* a : form.menuBar()->actions())
+            captions << a->text();
+    // Buttons with a caption (not the grids' corner or the tab bar's scroll arrows).
+    for (QAbstractButton* b : form.findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(const_cast<TMainform*>(&form)) && !b->text().isEmpty())
+            captions << b->text();
+    for (QLabel* l : form.findChildren<QLabel*>())
+        if (l->buddy() && l->isVisibleTo(const_cast<TMainform*>(&form))) captions << l->text();
+    if (form.PG_Control->tabBar()->isVisible())
+        for (int i = 0; i < form.PG_Control->count(); ++i)
+            captions << form.PG_Control->tabText(i);
+    captions.removeDuplicates(); // a menu item and a button of one action
+    return captions;
+}
+
+// The widgets Tab visits, in order, from the first one of the window.
+QStringList tabOrder(TMainform& form, QWidget* first) {
+    QStringList names;
+    QWidget* w = first;
+    do {
+        if (w->isVisibleTo(&form) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy())
+            names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                : w->objectName());
+        w = w->nextInFocusChain();
+    } while (w && w != first && names.size() < 40);
+    return names;
+}
+} // namespace
+
+TEST_F(ShellTest, EveryMenuAndButtonHasItsOwnAltLetter) {
+    auto form = start({});
+    for (QWidget* page : {form->TS_Tabelle, form->TS_Selektion}) {
+        form->PG_Control->setCurrentWidget(page);
+        const QStringList captions = visibleCaptions(*form);
+        QStringList letters;
+        for (const QString& c : captions) {
+            EXPECT_FALSE(altLetter(c).isEmpty()) << c.toStdString();
+            letters << altLetter(c);
+        }
+        EXPECT_EQ(letters.removeDuplicates(), 0) << captions.join(u'|').toStdString();
+        EXPECT_GE(captions.size(), 12);
+    }
+    // Inside each menu too.
+    for (QAction* m : form->menuBar()->actions()) {
+        if (!m->menu()) continue;
+        QStringList letters;
+        for (QAction* a : m->menu()->actions()) {
+            EXPECT_FALSE(altLetter(a->text()).isEmpty()) << a->text().toStdString();
+            letters << altLetter(a->text());
+        }
+        EXPECT_EQ(letters.removeDuplicates(), 0);
+    }
+
+    auto reduced = start({u"MATCHCODE"_qs});
+    QStringList letters;
+    for (const QString& c : visibleCaptions(*reduced)) {
+        EXPECT_FALSE(altLetter(c).isEmpty()) << c.toStdString();
+        letters << altLetter(c);
+    }
+    EXPECT_EQ(letters.removeDuplicates(), 0) << letters.join(u'|').toStdString();
+}
+
+TEST_F(ShellTest, KeyboardReachesEverything) {
+    testdb::TempDatabase db(testdb::TempDatabase::Content::Empty);
+    writeFile(reports() + u"/a.fr3"_qs, report(u"x"_qs, u"y"_qs));
+    auto form = start({reports() + u"/a.fr3"_qs});
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    // Tab goes along the button bar, then into the page, left to right.
+    auto* first = form->PN_Btn1->findChildren<QToolButton*>().first();
+    EXPECT_EQ(
+        tabOrder(*form, first),
+        (QStringList{u"QToolButton"_qs, u"QToolButton"_qs, u"QToolButton"_qs, u"QToolButton"_qs,
+                     u"QToolButton"_qs, u"ED_Datenpfad"_qs, u"SB_OpenDB"_qs, u"LB_Anzeige"_qs,
+                     u"qt_tabwidget_tabbar"_qs, u"TV_Report"_qs, u"DBGridEh1"_qs}));
+
+    // Alt+T (the label "Datenpfad") goes to the field; Enter there connects.
+    QTest::keyClick(form.get(), Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form->ED_Datenpfad);
+    form->ED_Datenpfad->setText(db.path());
+    QTest::keyClick(form->ED_Datenpfad, Qt::Key_Return);
+    EXPECT_TRUE(form->IB_Main.Connected());
+    EXPECT_TRUE(form->IndicatorGreen());
+    // Space on the indicator disconnects.
+    form->LB_Anzeige->setFocus();
+    QTest::keyClick(form->LB_Anzeige, Qt::Key_Space);
+    EXPECT_FALSE(form->IB_Main.Connected());
+    EXPECT_FALSE(form->IndicatorGreen());
+
+    // F5 reloads the report folder: a new file shows up.
+    writeFile(reports() + u"/b.fr3"_qs, report(u"x"_qs, u"y"_qs));
+    QTest::keyClick(form.get(), Qt::Key_F5);
+    EXPECT_EQ(form->DBGridEh1->RowCount(), 2);
+
+    // F10 opens the menu bar on its first menu.
+    QTest::keyClick(form.get(), Qt::Key_F10);
+    EXPECT_EQ(form->menuBar()->activeAction(), form->menuBar()->actions().first());
+    QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                      : static_cast<QWidget*>(form.get()),
+                    Qt::Key_Escape);
+}
+
+TEST_F(ShellTest, AtTheMinimumSizeNothingOverlapsOrIsCut) {
+    writeFile(reports() + u"/Auftragsbestaetigung_mit_Lieferadresse_2024.fr3"_qs,
+              report(u"x"_qs, u"y"_qs));
+    struct Case {
+        QStringList params;
+        QSize size;
+        bool compact;
+    };
+    const Case cases[] = {
+        {{reports() + u"/a.fr3"_qs}, QSize(850, 572), false},
+        {{reports() + u"/a.fr3"_qs}, QSize(450, 300), true},
+        {{u"MATCHCODE"_qs}, QSize(450, 300), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params.join(u' ').toStdString() + " " + std::to_string(c.size.width()));
+        auto form = start(c.params);
+        form->resize(c.size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->size(), c.size);
+        auto* bar = static_cast<TButtonBar*>(form->MatchcodeMode() ? form->PN_Btn2 : form->PN_Btn1);
+        EXPECT_EQ(bar->Compact(), c.compact);
+        std::vector<QWidget*> parts;
+        for (QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) parts.push_back(w);
+        ASSERT_GE(parts.size(), 3u);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const QRect r = parts[i]->geometry();
+            EXPECT_TRUE(bar->rect().contains(r)) << parts[i]->objectName().toStdString();
+            for (size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(r.intersects(parts[j]->geometry()))
+                    << parts[i]->objectName().toStdString() << " / "
+                    << parts[j]->objectName().toStdString();
+            if (auto* b = qobject_cast<QToolButton*>(parts[i])) {
+                // A caption fits whole, or the button shows only its icon.
+                if (b->toolButtonStyle() == Qt::ToolButtonIconOnly) {
+                    EXPECT_FALSE(b->icon().isNull()) << b->text().toStdString();
+                } else {
+                    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+                }
+            }
+        }
+        if (!form->MatchcodeMode()) {
+            EXPECT_GE(form->ED_Datenpfad->width(),
+                      form->ED_Datenpfad->fontMetrics().horizontalAdvance(u"/daten/KELO.FDB"_qs));
+        }
+        // On every page each control gets at least the room it needs.
+        for (QWidget* page : {form->TS_Tabelle, form->TS_Selektion}) {
+            form->PG_Control->setCurrentWidget(page);
+            QCoreApplication::processEvents();
+            for (QWidget* w : page->findChildren<QWidget*>()) {
+                // Scroll bars and headers of the grids size themselves by their rows.
+                if (!w->isVisible() || qobject_cast<QScrollBar*>(w) ||
+                    qobject_cast<QHeaderView*>(w) || w->inherits("QSplitterHandle"))
+                    continue;
+                const QSize least = w->minimumSizeHint();
+                EXPECT_GE(w->width(), least.width())
+                    << w->objectName().toStdString() << " " << w->metaObject()->className();
+                EXPECT_GE(w->height(), least.height())
+                    << w->objectName().toStdString() << " " << w->metaObject()->className();
+            }
+        }
+    }
+}
+
 TEST(DataPath, FirebirdByExtensionOrServerPrefix) {
     struct Case {
         const char16_t* path;
@@ -701,8 +888,9 @@ TEST_F(ShellTest, BatchModesRunTheListAndEndWithItsVerdictKeepingTheSettings) {
         EXPECT_FALSE(form->isVisible());
         EXPECT_EQ(form->DBGridEh1->RowCount(), 0); // no catalogue was built
     }
-    const QByteArray msg =
-        "Datenbankverbindung ist fehlgeschlagen!\r\nBitte \xfc" "berpr\xfc" "fen Sie den 'Datenpfad'.";
+    const QByteArray msg = "Datenbankverbindung ist fehlgeschlagen!\r\nBitte \xfc"
+                           "berpr\xfc"
+                           "fen Sie den 'Datenpfad'.";
     // " [B]" opens a section but is no heading: its block joins the one of the lines before [A].
     // Without a display the message box of the failed open is answered and recorded in [A].
     const QByteArray written = readFile(errors);
@@ -781,10 +969,45 @@ TEST_F(ShellTest, UnreadableReportsAreListedAndNamedAfterTheScan) {
     EXPECT_EQ(first->child(0)->child(0)->text(0), u"viel tiefer"_qs);
     EXPECT_EQ(form->TV_Report->topLevelItem(1)->text(0), u"KUN-Kunden"_qs);
 
-    // The window stays usable: another refresh works.
+    // The window stays usable: another refresh works, and names no file twice.
     form->BT_Refresh->trigger();
     EXPECT_EQ(form->DBGridEh1->RowCount(), 5);
-    EXPECT_EQ(messages.texts.size(), 2);
+    EXPECT_EQ(messages.texts.size(), 1);
+    writeFile(reports() + u"/f_neu_kaputt.fr3"_qs, "<TfrxReport");
+    form->BT_Refresh->trigger();
+    ASSERT_EQ(messages.texts.size(), 2);
+    EXPECT_TRUE(messages.texts.last().contains(u"f_neu_kaputt.fr3"_qs));
+    EXPECT_FALSE(messages.texts.last().contains(u"b_leer.fr3"_qs));
+}
+
+TEST_F(ShellTest, ReportFolderWithoutSlashSettingsFilesInAnyCaseAndReloadKeepsThePlace) {
+    for (const char16_t* name : {u"AUF_Rechnung.fr3", u"AUF_Angebot.fr3", u"LIEF.fr3"})
+        writeFile(reports() + u'/' + QString::fromUtf16(name), report(u"x"_qs, u"y"_qs));
+    // Hosts write the names in capitals.
+    writeFile(reports() + u"/REPORT.INI"_qs,
+              "* Alle\r\nAUF-Auftr\xc3\xa4ge\r\nLIEF-Lieferungen\r\n");
+    writeFile(tmp.filePath(u"bin/VELMARIX.INI"_qs), "Datenpfad=/gross/KELO.FDB\r\n");
+
+    // OPEN with a Reportpfad that names the folder itself, without the final "/".
+    setClipboard(u"Reportpfad="_qs + reports() + u"\nReportname=AUF_Rechnung.fr3\n"_qs);
+    auto open = start({u"OPEN"_qs});
+    EXPECT_EQ(open->ReportPfad(), reports() + u'/');
+    EXPECT_EQ(open->TV_Report->currentItem()->text(0), u"AUF-Aufträge"_qs);
+    EXPECT_EQ(column(*open, 0), (QStringList{u"AUF_Angebot.fr3"_qs, u"AUF_Rechnung.fr3"_qs}));
+
+    auto form = start({reports() + u"/LIEF.fr3"_qs});
+    EXPECT_EQ(form->DatenpfadText(), u"/gross/KELO.FDB"_qs);
+    ASSERT_GE(form->TV_Report->topLevelItemCount(), 3);
+    // The user moves to the second report of the group "AUF" and reloads.
+    form->TV_Report->setCurrentItem(node(*form, u"AUF-Aufträge"_qs));
+    form->TA_Files.Next();
+    ASSERT_EQ(current(*form), u"AUF_Rechnung.fr3"_qs);
+    writeFile(reports() + u"/AUF_Mahnung.fr3"_qs, report(u"x"_qs, u"y"_qs));
+    form->BT_Refresh->trigger();
+    EXPECT_EQ(form->TV_Report->currentItem()->text(0), u"AUF-Aufträge"_qs);
+    EXPECT_EQ(column(*form, 0),
+              (QStringList{u"AUF_Angebot.fr3"_qs, u"AUF_Mahnung.fr3"_qs, u"AUF_Rechnung.fr3"_qs}));
+    EXPECT_EQ(current(*form), u"AUF_Rechnung.fr3"_qs);
 }
 
 TEST_F(ShellTest, MovingToAnotherReportDropsTheSelection) {
