@@ -65,8 +65,7 @@ QBrush linear(QPointF a, QPointF b, const QColor& start, const QColor& end, bool
     QLinearGradient g(a, b);
     g.setColorAt(0, start);
     g.setColorAt(centred ? 0.5 : 1, end);
-    if (centred)
-        g.setColorAt(1, start);
+    if (centred) g.setColorAt(1, start);
     return g;
 }
 
@@ -387,7 +386,7 @@ QRectF textRange(const pages::Text& text, int line, int from, int length) {
             break;
         }
         pos += n;
-        x1 = r.x + r.width;
+        x1 = r.x + r.font->metrics.horizontalAdvance(r.text);
     }
     const QRectF inner = text.rect.marginsRemoved(text.padding);
     if (text.rotation % 360 != 0) return text.rect;

@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quandor::render {
@@ -69,6 +70,9 @@ std::vector<LaidLine> layoutText(const pages::Text& text, QSizeF area, FontCache
     else if (text.vAlign == pages::VAlign::Bottom)
         y = area.height() - total;
 
+    const bool measure = text.hAlign != pages::HAlign::Left || !text.wordWrap ||
+                         std::any_of(runLines.begin(), runLines.end(),
+                                     [](const RunLine& l) { return l.size() > 1; });
     std::vector<LaidLine> out;
     out.reserve(runLines.size());
     for (size_t i = 0; i < runLines.size(); ++i) {
@@ -85,7 +89,9 @@ std::vector<LaidLine> layoutText(const pages::Text& text, QSizeF area, FontCache
             laid.font = &fonts.get(f.family, size, r.bold, r.italic, r.underline, r.strikeOut);
             laid.color = r.color.isValid() ? r.color.rgba() : text.color;
             laid.x = width;
-            laid.width = laid.font->metrics.horizontalAdvance(r.text);
+            // A left-aligned wrapped text was broken to fit its width by the engine: measuring
+            // it again would only cost time (the widest cost of drawing a long report).
+            laid.width = measure ? laid.font->metrics.horizontalAdvance(r.text) : 0;
             if (r.baseline > 0)
                 laid.baselineShift = -base.metrics.ascent() * 0.4;
             else if (r.baseline < 0)

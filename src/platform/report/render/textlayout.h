@@ -36,7 +36,7 @@ struct LaidRun {
     const FontCache::Entry* font = nullptr;
     QRgb color = 0;
     double x = 0;
-    double width = 0;
+    double width = 0;         // 0 when not measured (left-aligned, wrapped, one style)
     double baselineShift = 0; // up is negative
     double wordSpacing = 0;   // extra per space (justified lines)
 };

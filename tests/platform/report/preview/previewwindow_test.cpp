@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -343,4 +344,18 @@ TEST(PreviewWindow, PrintButtonPrintsWithoutDialogWhenAsked) {
     // No scheduler in this test: either no printer at all, or the default with a warning.
     ASSERT_EQ(f.errors.size(), 1);
     EXPECT_TRUE(f.errors[0].contains(QStringLiteral("Drucker"))) << f.errors[0].toStdString();
+}
+
+// Kept in the build folder for a look; run under Xvfb for the real window manager.
+TEST(PreviewWindow, ScreenshotForALook) {
+    Fixture f(listReport(200));
+    f.window->resize(1100, 800);
+    f.window->findEdit()->setText(QStringLiteral("Kunde 1"));
+    f.window->findNext();
+    QApplication::processEvents();
+    const QString dir = QStringLiteral(QUANDOR_ARTEFACT_DIR);
+    QDir().mkpath(dir);
+    const QImage shot = f.window->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/preview.png")));
 }
