@@ -765,6 +765,23 @@ TEST_F(ShellTest, IndicatorTogglesARealConnection) {
     EXPECT_EQ(messages.texts.size(), 1);
     EXPECT_FALSE(form->IndicatorGreen());
 
+    // The indicator follows the connection itself, whoever opens or closes it.
+    form->IB_Main.setDatabaseName(db.path());
+    form->IB_Main.Open();
+    EXPECT_TRUE(form->IndicatorGreen());
+    EXPECT_TRUE(form->LB_Anzeige->toolTip().contains(u"grün = verbunden"_qs));
+    EXPECT_TRUE(form->LB_Anzeige->toolTip().endsWith(u"Verbunden mit "_qs + db.path()));
+    form->IB_Main.Close();
+    EXPECT_FALSE(form->IndicatorGreen());
+    EXPECT_FALSE(form->LB_Anzeige->toolTip().contains(u"Verbunden mit"_qs));
+    // A data path of the other kind closes the Firebird connection: red at once.
+    form->ED_Datenpfad->setText(db.path());
+    ASSERT_TRUE(form->OpenDatabase());
+    form->ED_Datenpfad->setText(tmp.filePath(u"fehlt.abs"_qs));
+    EXPECT_TRUE(form->OpenDatabase());
+    EXPECT_FALSE(form->IB_Main.Connected());
+    EXPECT_FALSE(form->IndicatorGreen());
+
     // The window's transaction is rolled back and the connection closed on close.
     form->ED_Datenpfad->setText(db.path());
     ASSERT_TRUE(form->OpenDatabase());
