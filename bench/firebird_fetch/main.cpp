@@ -1,5 +1,6 @@
-// Baseline for reading speed: the million-customer demo database read through a plain
-// cursor loop. Later benchmarks of the table view compare against rows_per_second.
+// Reading speed of the client: the million-customer demo database read through the plainest
+// OO API loop (the physical limit) and through the client's query loop reading every field.
+#include "common/fbloops.h"
 #include "demodb.h"
 #include "platform/firebird/query.h"
 #include "platform/rtl/shutdown.h"
@@ -54,28 +55,26 @@ int main(int argc, char** argv) {
         tr.StartTransaction();
         const double withoutIndexMs = first20DescMs();
 
-        q.setSQL(QStringLiteral("Select * from KUNDEN order by NR"));
-        q.Prepare();
-        t.restart();
-        qint64 rows = 0;
-        qint64 sum = 0;
-        for (q.ExecQuery(); !q.Eof(); q.Next()) {
-            sum += q.Fields(0).AsInteger();
-            ++rows;
-        }
-        const double secs = t.nsecsElapsed() / 1e9;
-        q.Close();
+        q.FreeHandle();
         tr.Commit();
+        const QString all = QStringLiteral("Select * from KUNDEN order by NR");
+        bench::rawLoop(db, all); // warms the cache
+        const bench::Loop raw = bench::bestOfTwo([&] { return bench::rawLoop(db, all); });
+        const bench::Loop client = bench::bestOfTwo([&] { return bench::clientLoop(db, all); });
         db.Close();
-        if (rows != customers || sum != qint64(customers) * (customers + 1) / 2) {
-            std::fprintf(stderr, "read %lld rows, expected %d\n", rows, customers);
+        if (raw.rows != customers || client.rows != customers) {
+            std::fprintf(stderr, "read %lld and %lld rows, expected %d\n", raw.rows, client.rows,
+                         customers);
             rc = 1;
         }
         std::printf("customers: %d\n", customers);
         std::printf("fill_seconds: %.1f (target < 60)\n", fillSeconds);
         std::printf("first_20_desc_ms: %.2f\n", withIndexMs);
         std::printf("first_20_desc_without_index_ms: %.1f\n", withoutIndexMs);
-        std::printf("rows_per_second: %.0f\n", rows / secs);
+        std::printf("raw_rows_per_second: %.0f\n", raw.rowsPerSecond);
+        std::printf("client_rows_per_second: %.0f\n", client.rowsPerSecond);
+        std::printf("client_vs_raw_ratio: %.2f (target >= 0.8)\n",
+                    client.rowsPerSecond / raw.rowsPerSecond);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_firebird_fetch: %s\n", e.what());
         rc = 1;

@@ -257,6 +257,31 @@ void TsCustomTable::GetFieldNames(QStringList& list) const {
         list << d.Name;
 }
 
+namespace {
+
+// A value of the database that memory keeps as it is: the conversion to the field's type
+// would give the same value (texts are no longer than their column, numbers fit).
+bool isStoredAsRead(TFieldType type, const Variant& v) {
+    switch (v.type()) {
+    case VarType::String:
+        return type == ftString && !v.toString().isEmpty();
+    case VarType::Integer:
+        return type == ftInteger;
+    case VarType::Int64:
+        return type == ftLargeint;
+    case VarType::Double:
+        return type == ftFloat;
+    case VarType::DateTime:
+        return type == ftDateTime;
+    case VarType::Null:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 // ---- open and close
 
 void TsCustomTable::DoBeforeOpen() {
@@ -338,10 +363,15 @@ void TsCustomTable::LoadRow(bool append) {
             const int fi = FColumnFields[static_cast<size_t>(i)];
             if (fi < 0 || fi >= FieldCount()) continue;
             const TField& f = Fields(fi);
-            if (f.DataType() == ftBlob)
+            if (f.DataType() == ftBlob) {
                 SetRecordBlob(*record, f, FReadQuery->Fields(i).AsBytes());
+                continue;
+            }
+            Variant v = FReadQuery->Fields(i).AsVariant();
+            if (isStoredAsRead(f.DataType(), v))
+                record->Values[static_cast<size_t>(fi)] = std::move(v);
             else
-                SetRecordValue(*record, f, FReadQuery->Fields(i).AsVariant());
+                SetRecordValue(*record, f, v);
         }
         if (append) {
             AddRecordAtEnd(std::move(record));

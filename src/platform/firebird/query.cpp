@@ -81,6 +81,8 @@ struct TFIBQuery::Impl {
     std::vector<unsigned> nullOffsets;
     bool hasCursor = false;
     mutable std::vector<std::optional<QByteArray>> blobCache;
+    bool blobsCached = false; // blobCache holds something of the current row
+    fb::Status fetchStatus;   // one status for all fetches: none allocated per row
 };
 
 bool FieldTypeOf(const TFIBColumn& c, TFieldType& type, int& size) {
@@ -559,6 +561,7 @@ void TFIBQuery::ExecQuery() {
     m_hasRow = false;
     m_rowsAffected = 0;
     d->blobCache.assign(m_columns.size(), std::nullopt);
+    d->blobsCached = false;
     try {
         run(meta.get(), buf.data());
     } catch (const EFIBError& e) {
@@ -603,8 +606,16 @@ bool TFIBQuery::Next() {
         }
         throw EFIBClientError(QStringLiteral("Query is not open"));
     }
-    d->blobCache.assign(m_columns.size(), std::nullopt);
-    const int r = fb::call([&](auto* st) { return d->rs->fetchNext(st, d->outBuf.data()); });
+    if (d->blobsCached) {
+        d->blobCache.assign(m_columns.size(), std::nullopt);
+        d->blobsCached = false;
+    }
+    int r = IStatus::RESULT_NO_DATA;
+    try {
+        r = d->rs->fetchNext(&d->fetchStatus, d->outBuf.data());
+    } catch (const FbException& e) {
+        fb::raise(e.getStatus());
+    }
     m_hasRow = r == IStatus::RESULT_OK;
     m_eof = !m_hasRow;
     return m_hasRow;
@@ -790,7 +801,10 @@ QByteArray TFIBQuery::blobBytes(int index) const {
         blob->close(st);
         blob.release();
     });
-    if (d->blobCache.size() > i) d->blobCache[i] = out;
+    if (d->blobCache.size() > i) {
+        d->blobCache[i] = out;
+        d->blobsCached = true;
+    }
     return out;
 }
 
