@@ -1,7 +1,10 @@
 // The components on their own: stored properties, login defaults, the package object chain,
 // removal of a connection component, and what the report file keeps.
+#include "platform/report/script/globalunit.h"
 #include "reportdata/sdataset.h"
 #include "reportfixture.h"
+
+#include <algorithm>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,6 +32,50 @@ TEST(SComponentsChain, CurrentIsTheLatestStillAliveWhateverTheOrderOfDestruction
     c.reset();
     EXPECT_EQ(TfrxSComponents::Current(), nullptr);
     EXPECT_EQ(TfrxSComponents().description(), u"S"_s);
+}
+
+// ---------------------------------------------------------------- registration
+
+TEST(Registration, ClassesPaletteAndScriptClassesOnce) {
+    RegisterReportDataComponents();
+    RegisterReportDataComponents(); // a second call changes nothing
+    for (const char16_t* name :
+         {u"TfrxSDatabase", u"TfrxSTable", u"TfrxSQuery", u"TfrxABSTable", u"TfrxABSQuery"}) {
+        const QString className = QString::fromUtf16(name);
+        EXPECT_EQ(TfrxClassRegistry::instance().create(className)->className(), className);
+        EXPECT_NE(dynamic_cast<ReportDataComponent*>(
+                      TfrxClassRegistry::instance().create(className).get()),
+                  nullptr);
+    }
+    const TfrxObjectPalette& palette = TfrxObjectPalette::instance();
+    const auto sib = std::count_if(
+        palette.categories().begin(), palette.categories().end(), [](const TfrxPaletteCategory& c) {
+            return c.name == u"SIB"_s && c.hintKey == u"obFIBComps"_s && c.imageIndex == 54;
+        });
+    EXPECT_EQ(sib, 1);
+    QStringList entries;
+    for (const TfrxPaletteObject& o : palette.objects())
+        if (o.category == u"SIB"_s)
+            entries << u"%1 %2 %3"_s.arg(o.className).arg(o.imageIndex).arg(o.group);
+    EXPECT_EQ(entries,
+              (QStringList{u"TfrxSDatabase 37 0"_s, u"TfrxSTable 38 0"_s, u"TfrxSQuery 39 0"_s}));
+    const struct {
+        const char16_t* name;
+        const char16_t* ancestor;
+    } classes[] = {{u"TfrxSDatabase", u"TfrxCustomDatabase"},
+                   {u"TfrxSTable", u"TfrxCustomDataset"},
+                   {u"TfrxSQuery", u"TfrxCustomQuery"}};
+    for (const auto& c : classes) {
+        const ScriptClass* cls = GlobalUnit().findClass(QString::fromUtf16(c.name));
+        ASSERT_NE(cls, nullptr);
+        EXPECT_EQ(cls->ancestorName, QString::fromUtf16(c.ancestor));
+    }
+    EXPECT_NE(GlobalUnit().findClassMethod(u"TfrxSQuery"_s, u"EXECSQL"_s), nullptr);
+    EXPECT_EQ(GlobalUnit().findClassMethod(u"TfrxSTable"_s, u"EXECSQL"_s), nullptr);
+    EXPECT_EQ(frxResource(u"obFIBComps"_s), u"Firebird-Komponenten"_s);
+    EXPECT_EQ(frxResource(u"prNotAssigned"_s), u"(Nicht zugeordnet)"_s);
+    EXPECT_EQ(TfrxSTable::description(), u"sTable"_s);
+    EXPECT_EQ(TfrxSQuery::description(), u"sQuery"_s);
 }
 
 // ---------------------------------------------------------------- login defaults

@@ -3,18 +3,61 @@
 #include "platform/report/model/report.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace quandor {
 
+namespace {
+
+// Names (lower case) under which the report uses data: its dataset list, and the DataSet and
+// DataSetName of bands and views. A component name may be qualified ("Form.Query1").
+QSet<QString> namesUsedAsData(const TfrxReport& report) {
+    QSet<QString> names;
+    const auto add = [&names](const QString& name) {
+        if (!name.isEmpty()) names.insert(name.section(u'.', -1).toLower());
+    };
+    for (const TfrxListItem& item : report.DataSets().items()) {
+        add(item.attributes.value(QStringLiteral("DataSet")));
+        add(item.attributes.value(QStringLiteral("DataSetName")));
+    }
+    for (const TfrxComponent* c : report.allObjects())
+        if (!dynamic_cast<const TfrxDataComponent*>(c)) {
+            add(c->prop(QStringLiteral("DataSet")));
+            add(c->prop(QStringLiteral("DataSetName")));
+        }
+    return names;
+}
+
+} // namespace
+
 void addReportDataComponents(TfrxReport& report, ReportDataSetList& datasets) {
-    for (TfrxComponent* c : report.allObjects()) {
-        auto* component = dynamic_cast<ReportDataComponent*>(c);
-        if (!component) continue;
+    QSet<QString> used = namesUsedAsData(report);
+    std::vector<std::pair<TfrxComponent*, ReportDataComponent*>> components;
+    for (TfrxComponent* c : report.allObjects())
+        if (auto* component = dynamic_cast<ReportDataComponent*>(c))
+            components.emplace_back(c, component);
+    // the master of a dataset in use is in use too
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const auto& [c, component] : components) {
+            const auto* dataset = dynamic_cast<const TfrxCustomDataset*>(c);
+            const QString master = c->prop(QStringLiteral("Master")).toLower();
+            if (dataset && !master.isEmpty() && !used.contains(master) &&
+                (used.contains(c->name().toLower()) ||
+                 used.contains(dataset->userName().toLower()))) {
+                used.insert(master);
+                grown = true;
+            }
+        }
+    }
+    for (const auto& [c, component] : components) {
         component->beforeStartReport();
-        std::shared_ptr<ReportDataset> records = component->reportDataset();
-        if (!records) continue;
+        // components the report does not read as data (a query run by a script) stay closed
         const auto* dataset = dynamic_cast<const TfrxCustomDataset*>(c);
         const QString userName = dataset ? dataset->userName() : c->name();
+        if (!used.contains(c->name().toLower()) && !used.contains(userName.toLower())) continue;
+        std::shared_ptr<ReportDataset> records = component->reportDataset();
+        if (!records) continue;
         if (!datasets.find(userName)) datasets.add(userName, records);
         if (!datasets.findComponent(c->name())) datasets.addComponent(c->name(), records);
     }

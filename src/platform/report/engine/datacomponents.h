@@ -31,8 +31,9 @@ class ReportDataComponent {
 };
 
 // Runs the before-start step of every data component of the report in file order and adds
-// the records of each under its user name and its component name. Datasets the caller
-// already supplied under a name keep it.
+// the records of those the report reads as data (named in its dataset list, by a band or a
+// view, or the master of one of these) under user name and component name. Datasets the
+// caller already supplied under a name keep it.
 void addReportDataComponents(TfrxReport& report, ReportDataSetList& datasets);
 // The data component of that name (case ignored), or nullptr.
 ReportDataComponent* findReportDataComponent(const TfrxReport& report, const QString& name);
