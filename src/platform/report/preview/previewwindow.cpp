@@ -95,6 +95,8 @@ PreviewWindow::PreviewWindow(const pages::PreparedReport& report, PreviewOptions
     m_thumbs->setMovement(QListView::Static);
     m_thumbs->setIconSize(QSize(kThumbWidth, kThumbWidth * 3 / 2));
     m_thumbs->setUniformItemSizes(true);
+    // A fixed cell per page: items get their picture only when they scroll into view.
+    m_thumbs->setGridSize(QSize(kThumbWidth + 24, kThumbWidth * 3 / 2 + 28));
     m_side->addTab(m_thumbs, QStringLiteral("Miniaturen"));
     m_outline = new QTreeWidget(m_side);
     m_outline->setHeaderHidden(true);
@@ -103,7 +105,7 @@ PreviewWindow::PreviewWindow(const pages::PreparedReport& report, PreviewOptions
     splitter->addWidget(m_side);
     splitter->addWidget(m_view);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({170, 830});
+    splitter->setSizes({200, 800});
     layout->addWidget(splitter, 1);
 
     m_findBar = new QWidget(this);
@@ -159,6 +161,8 @@ PreviewWindow::PreviewWindow(const pages::PreparedReport& report, PreviewOptions
     if (m_options.maximized) setWindowState(windowState() | Qt::WindowMaximized);
     reportReplaced();
     if (m_options.source) startPreparation(m_options.source);
+    // The list knows where its items are only once it is laid out.
+    QTimer::singleShot(0, this, &PreviewWindow::renderVisibleThumbnails);
 }
 
 PreviewWindow::~PreviewWindow() {
@@ -386,7 +390,13 @@ void PreviewWindow::pagesChanged() {
     const int before = m_thumbs->count();
     m_view->pagesChanged();
     for (int i = before; i < count; ++i) {
-        auto* item = new QListWidgetItem(QString::number(i + 1), m_thumbs);
+        // A blank sheet until the page scrolls into view and is drawn.
+        static const QPixmap blank = [] {
+            QPixmap p(kThumbWidth, kThumbWidth * 141 / 100);
+            p.fill(Qt::white);
+            return p;
+        }();
+        auto* item = new QListWidgetItem(QIcon(blank), QString::number(i + 1), m_thumbs);
         item->setTextAlignment(Qt::AlignHCenter);
     }
     m_pageBox->setRange(count > 0 ? 1 : 0, std::max(count, 0));
@@ -432,10 +442,13 @@ void PreviewWindow::renderVisibleThumbnails() {
     const QRect visible = m_thumbs->viewport()->rect();
     for (int i = 0; i < m_thumbs->count(); ++i) {
         QListWidgetItem* item = m_thumbs->item(i);
-        if (!item->icon().isNull() || !m_thumbs->visualItemRect(item).intersects(visible)) continue;
+        if (item->data(Qt::UserRole).toBool() ||
+            !m_thumbs->visualItemRect(item).intersects(visible))
+            continue;
         const auto page = m_shown->page(i);
         const double dpi = 96.0 * kThumbWidth / render::pageSize(*page).width();
         item->setIcon(QPixmap::fromImage(render::renderPage(*page, dpi)));
+        item->setData(Qt::UserRole, true);
     }
 }
 

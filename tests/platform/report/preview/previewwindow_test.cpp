@@ -136,8 +136,14 @@ TEST(PreviewWindow, NavigatorButtonsKeysAndPageBox) {
     // A click on a thumbnail goes to its page.
     f.window->thumbnails()->setCurrentRow(6);
     EXPECT_EQ(f.page(), 6);
-    EXPECT_FALSE(f.window->thumbnails()->item(0)->icon().isNull() &&
-                 f.window->thumbnails()->item(6)->icon().isNull());
+    // Pages get their picture when they come into view.
+    QApplication::processEvents();
+    EXPECT_TRUE(f.window->thumbnails()->item(6)->data(Qt::UserRole).toBool());
+    EXPECT_FALSE(f.window->thumbnails()
+                     ->item(f.window->thumbnails()->count() - 1)
+                     ->data(Qt::UserRole)
+                     .toBool() &&
+                 f.window->thumbnails()->count() > 8);
 }
 
 TEST(PreviewWindow, ZoomButtonsBoxAndWheel) {
