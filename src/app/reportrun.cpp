@@ -16,13 +16,6 @@ TReportRun::TReportRun(TkbmMemTable& errors) : m_errors(errors) {}
 
 TReportRun::~TReportRun() = default;
 
-QStringList TReportRun::PreviewButtons() {
-    return {QStringLiteral("Print"),   QStringLiteral("Load"),      QStringLiteral("Save"),
-            QStringLiteral("Export"),  QStringLiteral("Zoom"),      QStringLiteral("Find"),
-            QStringLiteral("Outline"), QStringLiteral("PageSetup"), QStringLiteral("Tools"),
-            QStringLiteral("Edit"),    QStringLiteral("Navigator")};
-}
-
 bool TReportRun::LoadFormular(const QString& fileName) {
     m_engine.reset();
     Report.Clear();

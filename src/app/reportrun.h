@@ -26,9 +26,6 @@ class TReportRun {
     static constexpr double kMaxMemorySize = 10000000; // prepared-page cache, capped by the engine
     static constexpr double kPreviewZoom = 1.0;
     static inline const QString kPrinter = QStringLiteral("Default");
-    static QStringList PreviewButtons();
-    // The engine's own settings (preview and designer state) go to the program settings file.
-    QString SettingsFile;
 
     // Lines whose VAR_/SQL_ entries every load applies (the section being run); none outside
     // a run. The list must outlive the run.

@@ -142,6 +142,83 @@ TEST(ErrorFile, UnwritableNameFallsBackBesideTheProgramNamingThePath) {
     EXPECT_FALSE(QFile::exists(missing));
 }
 
+// ---------------------------------------------------------------- loading a form
+
+const char* kParamReport = R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.15" ScriptLanguage="PascalScript">
+  <Variables>
+    <item Name=" Kelo"/>
+    <item Name="Kunde" Value="0"/>
+  </Variables>
+  <TfrxDataPage Name="Data">
+    <TfrxIBXQuery Name="Q_Beleg" UserName="Q_Beleg" SQL.Text="SELECT * FROM BELEG"/>
+  </TfrxDataPage>
+  <TfrxReportPage Name="Page1"/>
+  <TfrxDialogPage Name="Dialog1">
+    <TfrxABSQuery Name="AbsQ" DatabaseName="Irgendwas"/>
+  </TfrxDialogPage>
+</TfrxReport>
+)";
+
+struct ParamCase {
+    const char* line;
+    const char* kunde; // value of the variable afterwards
+    const char* sql;   // SQL text of Q_Beleg afterwards
+};
+
+class ReportParamsTest : public testing::TestWithParam<ParamCase> {};
+
+TEST_P(ReportParamsTest, RunLinesReachTheLoadedForm) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("p.fr3"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kParamReport);
+    f.close();
+    TkbmMemTable errors;
+    DefineErrorTable(errors);
+    TReportRun run(errors);
+    const QStringList lines{QString::fromUtf8(GetParam().line)};
+    run.setRunLines(&lines);
+    ASSERT_TRUE(run.LoadFormular(file));
+    EXPECT_EQ(run.Report.Variables().Value(QStringLiteral("Kunde")),
+              QString::fromUtf8(GetParam().kunde));
+    EXPECT_EQ(run.Report.FindObject(QStringLiteral("Q_Beleg"))->prop(QStringLiteral("SQL.Text")),
+              QString::fromUtf8(GetParam().sql));
+    // the second database kind's components on dialog pages use the program's database
+    EXPECT_EQ(run.Report.FindObject(QStringLiteral("AbsQ"))->prop(QStringLiteral("DatabaseName")),
+              QStringLiteral("ABS"));
+    // a load outside a run applies nothing
+    run.setRunLines(nullptr);
+    ASSERT_TRUE(run.LoadFormular(file));
+    EXPECT_EQ(run.Report.Variables().Value(QStringLiteral("Kunde")), QStringLiteral("0"));
+    EXPECT_EQ(errors.RecordCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReportParamsTest,
+    testing::Values(ParamCase{"VAR_Kunde=4711", "'4711'", "SELECT * FROM BELEG"},
+                    ParamCase{"var_KUNDE=a=b", "'a=b'", "SELECT * FROM BELEG"},
+                    ParamCase{"VAR_Fehlt=1", "0", "SELECT * FROM BELEG"},
+                    ParamCase{"SQL_q_beleg=SELECT * FROM BELEG WHERE BELEGNR = 4711", "0",
+                              "SELECT * FROM BELEG WHERE BELEGNR = 4711"},
+                    ParamCase{"SQL_Page1=SELECT 1 FROM RDB$DATABASE", "0", "SELECT * FROM BELEG"},
+                    ParamCase{" VAR_Kunde=1", "0", "SELECT * FROM BELEG"}));
+
+TEST(LoadFormular, MissingFileRecordedUnderReportLadenOncePerLoad) {
+    TkbmMemTable errors;
+    DefineErrorTable(errors);
+    TReportRun run(errors);
+    EXPECT_FALSE(run.LoadFormular(QString())); // nothing named, nothing recorded
+    EXPECT_EQ(errors.RecordCount(), 0);
+    EXPECT_FALSE(run.LoadFormular(QStringLiteral("/r/Fehlt.fr3")));
+    EXPECT_FALSE(run.LoadFormular(QStringLiteral("/r/Fehlt.fr3")));
+    EXPECT_EQ(ErrorText(errors),
+              QStringLiteral("\r\n[Report laden]\r\nDatei '/r/Fehlt.fr3' wurde nicht gefunden.\r\n"
+                             "Datei '/r/Fehlt.fr3' wurde nicht gefunden.\r\n"));
+    EXPECT_EQ(run.Report.PagesCount(), 0);
+}
+
 // ---------------------------------------------------------------- runs
 
 QString demoForm() {
