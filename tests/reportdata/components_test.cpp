@@ -218,6 +218,19 @@ TEST_F(Components, QueryParametersAndMasterFieldsAsTheReportGivesThem) {
     EXPECT_EQ(query->Table().FieldByName(u"NR"_s).AsInteger(), 2); // read again
 }
 
+TEST_F(Components, DefaultConnectionIsLookedUpAgainAtEveryStart) {
+    m_package.SetDefaultDatabase(nullptr);
+    TfrxReport report;
+    loadReport(report, reportText(u"<TfrxSTable Name=\"T\" TableName=\"KUNDEN\"/>"_s, QString()));
+    auto* table = dynamic_cast<TfrxSTable*>(report.FindObject(u"T"_s));
+    EXPECT_EQ(table->Table().Database(), nullptr);
+    m_package.SetDefaultDatabase(m_main.get()); // appeared after loading
+    ReportEngine engine;
+    engine.start(report, ReportEngineOptions());
+    EXPECT_EQ(table->Table().Database(), m_main.get());
+    EXPECT_FALSE(table->HasConnection()); // the table leaves the designer's mark alone
+}
+
 TEST_F(Components, RemovedConnectionComponentGivesWayToTheDefault) {
     TfrxReport report;
     loadReport(report,
