@@ -3,6 +3,7 @@
 #include "platform/report/engine/datacomponents.h"
 #include "platform/report/engine/memoformat.h"
 #include "platform/report/engine/pagewriter.h"
+#include "platform/report/engine/querydataset.h"
 #include "platform/report/model/report.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
@@ -62,6 +63,7 @@ void ReportRun::start() {
     m_startTime = Now() - m_startDate;
     // the report's own database tables and queries join the datasets of the run
     addReportDataComponents(m_report, m_options.datasets);
+    addQueries();
     if (m_report.scriptLanguage().compare(QLatin1String("C++Script"), Qt::CaseInsensitive) == 0) {
         m_scriptEvents = false;
         m_warnings << QStringLiteral("%1: das Skript ist in C++Script geschrieben; der Bericht "
@@ -109,6 +111,43 @@ void ReportRun::start() {
         m_setVariables.clear();
         beginPass();
     }
+}
+
+// The IBX queries of the file read the host's business database, unless the host already
+// supplies a dataset under the query's user name.
+void ReportRun::addQueries() {
+    for (TfrxComponent* c : m_report.allObjects()) {
+        auto* query = dynamic_cast<TfrxIBXQuery*>(c);
+        if (!query || m_options.datasets.find(query->userName())) continue;
+        auto dataset = std::make_shared<QueryDataset>(
+            query->userName(), m_options.connection, query->sql(),
+            [this, query](const QString& param) { return queryParam(*query, param); });
+        m_options.datasets.add(query->userName(), dataset);
+        m_options.datasets.addComponent(query->name(), dataset);
+    }
+}
+
+// A parameter's own expression or value, else the master dataset's field of its name, else
+// the report variable of its name.
+Variant ReportRun::queryParam(const TfrxCustomQuery& query, const QString& name) {
+    for (const TfrxXMLAttributes& p : query.params()) {
+        if (p.value(QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) != 0) continue;
+        const QString expression = p.value(QStringLiteral("Expression"));
+        if (!expression.trimmed().isEmpty()) {
+            const QString key = query.name() + QChar(0x1f) + name;
+            auto it = m_paramExpressions.find(key);
+            if (it == m_paramExpressions.end())
+                it =
+                    m_paramExpressions.insert(key, parseObjectExpression(query.name(), expression));
+            return evaluate(query.name(), *it);
+        }
+        if (p.has(QStringLiteral("Value"))) return p.value(QStringLiteral("Value"));
+    }
+    Variant v;
+    if (ReportDataset* master = datasetNamed(query.master()); master && master->value(name, v))
+        return v;
+    if (variable(name, v)) return v;
+    return Variant::Null();
 }
 
 // Script globals, the main block and OnStartReport, then the pages from the top.

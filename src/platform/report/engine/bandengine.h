@@ -73,6 +73,8 @@ class ReportRun : public ScriptHost, public EngineControl, public DialogSession 
     };
 
     void compile();
+    void addQueries();
+    Variant queryParam(const TfrxCustomQuery& query, const QString& name);
     void beginPass();
     void runPass();
     bool step();
@@ -124,6 +126,7 @@ class ReportRun : public ScriptHost, public EngineControl, public DialogSession 
     std::unique_ptr<ReportScriptObject> m_reportObject;
     QHash<QString, Variant> m_setVariables;
     QHash<QString, ScriptExpression> m_variableExpressions;
+    QHash<QString, ScriptExpression> m_paramExpressions; // query parameters
     int m_variableDepth = 0;
     double m_startDate = 0, m_startTime = 0;
 

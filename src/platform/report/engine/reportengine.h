@@ -24,6 +24,7 @@
 namespace quandor {
 
 class DialogRunner;
+class TDbConnection;
 class TfrxReport;
 
 struct ReportEngineOptions {
@@ -31,7 +32,9 @@ struct ReportEngineOptions {
     // Prepared pages kept in memory; the rest goes to a spill file. Capped at 64 MB.
     double maxMemoryMb = 10;
     DialogRunner* dialogRunner = nullptr; // none: dialog pages take their stored values
-    QString copyName;                     // CopyName#
+    // The business database the report's own queries read (the IBX query class).
+    TDbConnection* connection = nullptr;
+    QString copyName; // CopyName#
     // Values the host supplies for names the report does not know (its variables, datasets
     // and objects come first); false when the host does not know the name either.
     std::function<bool(const QString& name, Variant& value)> hostVariable;
