@@ -130,29 +130,31 @@ TEST_F(MultiUser, WriteConflictGivesTheDatabaseMessageAndKeepsTheValues) {
 // changed after it was fetched may show as it was; what must hold: the order, every row once,
 // no row that never existed, no row missed that stayed, a small window, and a new statement
 // (a jump, a new matchcode, a new open) shows the rows as they are.
-class Paging : public MultiUser {
+class ServerPaging : public MultiUser {
   protected:
-    void SetUp() override {
-        MultiUser::SetUp();
-        exec(u"recreate table MP_SEITEN (NR integer not null primary key, NAME varchar(20))"_s);
-        exec(u"create descending index MP_SEITEN_DESC on MP_SEITEN (NR)"_s);
+    // A table of its own for each test (the tests run side by side): rows 10, 20, .. 1000.
+    void prepare(const QString& table) {
+        name = table;
+        exec(u"recreate table %1 (NR integer not null primary key, NAME varchar(20))"_s.arg(name));
+        exec(u"create descending index %1_DESC on %1 (NR)"_s.arg(name));
         exec(u"execute block as declare i integer = 10; begin while (i <= 1000) do begin "
-             u"insert into MP_SEITEN values (:i, 'N' || lpad(:i, 5, '0')); i = i + 10; end end"_s);
+             u"insert into %1 values (:i, 'N' || lpad(:i, 5, '0')); i = i + 10; end end"_s.arg(
+                 name));
         for (int nr = 10; nr <= 1000; nr += 10)
             present.insert(nr);
         ever = stable = present;
         reader = program();
-        reader->ok({u"open"_s, u"MP_SEITEN"_s, u"NR"_s, u"4"_s});
+        reader->ok({u"open"_s, name, u"NR"_s, u"4"_s});
         writer = program();
     }
     void insert(int nr) {
         writer->ok(
-            {u"run"_s, u"insert into MP_SEITEN values (%1, 'N' || lpad(%1, 5, '0'))"_s.arg(nr)});
+            {u"run"_s, u"insert into %1 values (%2, 'N' || lpad(%2, 5, '0'))"_s.arg(name).arg(nr)});
         present.insert(nr);
         ever.insert(nr);
     }
     void remove(int nr) {
-        writer->ok({u"run"_s, u"delete from MP_SEITEN where NR = %1"_s.arg(nr)});
+        writer->ok({u"run"_s, u"delete from %1 where NR = %2"_s.arg(name).arg(nr)});
         present.erase(nr);
         stable.erase(nr);
     }
@@ -193,11 +195,13 @@ class Paging : public MultiUser {
         return out;
     }
 
+    QString name;
     std::set<int> present, ever, stable;
     std::unique_ptr<Program> reader, writer;
 };
 
-TEST_F(Paging, ForwardAndBackwardWhileRowsComeAndGo) {
+TEST_F(ServerPaging, ForwardAndBackwardWhileRowsComeAndGo) {
+    prepare(u"MP_SEITEN_WALK"_s);
     expectRight(walk(reader->ok({u"first"_s}).toString().toInt(), 3), 1);
     expectRight(walk(reader->ok({u"last"_s}).toString().toInt(), -3), -1);
     EXPECT_LE(reader->ok({u"memory"_s}).toInt(), 4 + 5);
@@ -205,7 +209,8 @@ TEST_F(Paging, ForwardAndBackwardWhileRowsComeAndGo) {
     EXPECT_EQ(walk(reader->ok({u"first"_s}).toString().toInt(), 7, false), current());
 }
 
-TEST_F(Paging, MatchcodeWhileRowsComeAndGo) {
+TEST_F(ServerPaging, MatchcodeWhileRowsComeAndGo) {
+    prepare(u"MP_SEITEN_MC"_s);
     // NAME N00200 .. N00299: the rows 200 to 299.
     ASSERT_EQ(reader->ok({u"matchcode"_s, u"S___NAME"_s, u"N002"_s}).toString(), u"200"_s);
     for (int nr : {255, 195, 305})

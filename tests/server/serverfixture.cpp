@@ -74,9 +74,9 @@ QStringList strings(const QJsonValue& array) {
 }
 
 void ServerTest::SetUpTestSuite() {
-    if (s_server) return;
-    s_server = std::make_unique<testserver::ServerFolder>(
-        testserver::ServerFolder::load(QStringLiteral(QUANDOR_TEST_SERVER_DIR)));
+    if (!s_server)
+        s_server = std::make_unique<testserver::ServerFolder>(
+            testserver::ServerFolder::load(QStringLiteral(QUANDOR_TEST_SERVER_DIR)));
     // The login reaches this process and the programs it starts through Firebird's own
     // variables, read from the owner-only password file of the run.
     const TServerLogin login = ReadServerLogin(s_server->passwordFile());
