@@ -237,17 +237,8 @@ TMainform::TMainform(const QStringList& params, const QString& exeFileName, QWid
     TA_Errors.Name = QStringLiteral("TA_Errors");
     DefineErrorTable(TA_Errors);
 
-    TA_Tablefields.Name = QStringLiteral("TA_Tablefields");
-    TA_Tablefields.FieldDefs().Add(QStringLiteral("Feldname"), ftString, 50);
-    TA_Tablefields.FieldDefs().Add(QStringLiteral("Datentyp"), ftString, 20);
-    TA_Selektion.Name = QStringLiteral("TA_Selektion");
-    TA_Selektion.FieldDefs().Add(QStringLiteral("Feldname"), ftString, 50);
-    TA_Selektion.FieldDefs().Add(QStringLiteral("von"), ftString, 50);
-    TA_Selektion.FieldDefs().Add(QStringLiteral("bis"), ftString, 50);
+    DefineSelectionTables(TA_Tablefields, TA_Selektion, TA_Sortierung);
     DS_Selektion.SetDataSet(&TA_Selektion);
-    TA_Sortierung.Name = QStringLiteral("TA_Sortierung");
-    TA_Sortierung.FieldDefs().Add(QStringLiteral("Feldname"), ftString, 20);
-    TA_Sortierung.FieldDefs().Add(QStringLiteral("Sortierung"), ftString, 20);
     DS_Sortierung.SetDataSet(&TA_Sortierung);
 
     OpenDialog.Filters = {
@@ -354,7 +345,11 @@ void TMainform::buildMenu() {
     QMenu* dir = bar->addMenu(QStringLiteral("Report&verzeichnis"));
     dir->addAction(Reportverzeichnis1);
     dir->addAction(BT_Refresh);
-    bar->addAction(Reportdesigner);
+    // The menu bar would show only the action's icon: its own entry with the caption.
+    QAction* designer = bar->addAction(Reportdesigner->text());
+    designer->setObjectName(QStringLiteral("Reportdesigner1"));
+    designer->setToolTip(Reportdesigner->toolTip());
+    connect(designer, &QAction::triggered, Reportdesigner, &QAction::trigger);
     QMenu* help = bar->addMenu(QStringLiteral("&?"));
     help->addAction(Versionsinfo1);
     for (QMenu* m : {db, dir, help})
@@ -547,6 +542,13 @@ void TMainform::buildSelectionPage() {
     GR_Sort->ColumnsChanged();
     GR_Sort->SetDataSource(&DS_Sortierung);
     bv->addWidget(GR_Sort, 1);
+    SelectionPage = new TSelectionPage(TA_Tablefields, TA_Selektion, TA_Sortierung,
+                                       {TV_Feldliste, GR_Selekton, GR_Sort, Image1}, this);
+    connect(BT_SelLaden, &QPushButton::clicked, this,
+            [this] { guarded([this] { BT_SelLadenClick(); }); });
+    connect(BT_Selspeichern, &QPushButton::clicked, this,
+            [this] { guarded([this] { BT_SelspeichernClick(); }); });
+    GR_Reports->OnDblClick = [this](TDBGridEh&) { guarded([this] { BT_SelLadenClick(); }); };
 
     split->addWidget(left);
     split->addWidget(middle);

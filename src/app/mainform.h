@@ -3,6 +3,7 @@
 #include "app/opendialog.h"
 #include "app/printjobs.h"
 #include "app/reportrun.h"
+#include "app/selectionpage.h"
 #include "basis/controls.h"
 #include "platform/absdb/absdatabase.h"
 #include "platform/data/memtable.h"
@@ -176,6 +177,19 @@ class TMainform : public QMainWindow {
     // Runs FCommandList and writes the error file; false when it has entries or could not be
     // written where the list asked.
     bool RunCommandList();
+
+    // ---- selection page
+    TSelectionPage* SelectionPage = nullptr;
+    // Loads the current report, finds its query and lists its table's fields; enables
+    // "Speichern" and selects slot 1. False when there is nothing to list.
+    bool PrepareSelectionPage();
+    void BT_SelLadenClick();
+    void BT_SelspeichernClick();
+    // Preview ("PREVIEW") or print ("PRINTERDIALOG") of the report with the page's selection
+    // and sort order, as a command list.
+    void RunSelection(const QString& mode);
+    const QString& QueryName() const { return FQueryName; }
+    const QString& SelectSQL() const { return FSelectSQL; }
 
     // ---- errors for the host
     void AddError(const QString& heading, const QString& message);

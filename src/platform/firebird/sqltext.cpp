@@ -217,4 +217,43 @@ QString addWhere(const QString& sql, const QString& condition) {
     return joinAround(head, QStringLiteral("and ") + condition, sql.mid(at));
 }
 
+QString singleLine(const QString& sql) {
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    QChar quote;        // the quote of the literal we are in, or none
+    bool block = false; // inside /* ... */
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < n && sql.at(i + 1) == u'\n') ++i;
+            out += u' ';
+            continue;
+        }
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar(); // a doubled quote reopens at once
+        } else if (block) {
+            if (c == u'*' && i + 1 < n && sql.at(i + 1) == u'/') {
+                out += QStringLiteral("*/");
+                ++i;
+                block = false;
+                continue;
+            }
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            out += QStringLiteral("/*");
+            ++i;
+            block = true;
+            continue;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            while (i + 1 < n && sql.at(i + 1) != u'\r' && sql.at(i + 1) != u'\n')
+                ++i;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 } // namespace quandor::sqltext

@@ -23,5 +23,8 @@ QString setOrderClause(const QString& sql, const QString& clause);
 // An own where clause with a top-level OR is put in parentheses so that the condition
 // restricts all of it.
 QString addWhere(const QString& sql, const QString& condition);
+// The statement on one line: line comments ("--" to the end of the line, outside quoted texts
+// and block comments) removed, every line break turned into a blank.
+QString singleLine(const QString& sql);
 
 } // namespace quandor::sqltext

@@ -2,14 +2,20 @@
 
 #include "platform/data/dataset.h"
 #include "platform/rtl/format.h"
+#include "platform/ui/messagebox.h"
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 
 namespace quandor {
 
@@ -73,13 +79,22 @@ class TDBGridEh::Model : public QAbstractTableModel {
         return parent.isValid() ? 0 : m_grid.ColumnCount();
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+        if (!index.isValid()) return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        const TField* field = m_grid.fieldOf(index.column());
+        if (field && !m_grid.Columns(index.column()).ReadOnly) f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (!index.isValid() || role != Qt::EditRole) return false;
+        return m_grid.setCellText(index.row(), index.column(), value.toString());
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid()) return {};
         const TColumnEh& col = m_grid.Columns(index.column());
         switch (role) {
         case Qt::DisplayRole:
+        case Qt::EditRole:
         case Qt::ToolTipRole:
             return m_grid.CellText(index.row(), index.column());
         case Qt::TextAlignmentRole: {
@@ -189,12 +204,49 @@ class TDBGridEh::Header : public QHeaderView {
     TDBGridEh& m_grid;
 };
 
+// A choice box for columns with a pick list, the plain line editor for the others.
+class TDBGridEh::Delegate : public QStyledItemDelegate {
+  public:
+    explicit Delegate(TDBGridEh& grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        const QStringList& picks = m_grid.Columns(index.column()).PickList;
+        if (picks.isEmpty()) return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = new QComboBox(parent);
+        box->setEditable(true);
+        box->addItems(picks);
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            box->setCurrentText(index.data(Qt::EditRole).toString());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, box->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+  private:
+    TDBGridEh& m_grid;
+};
+
 TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent), m_link(std::make_unique<Link>(*this)) {
     m_model = new Model(*this);
     m_header = new Header(*this);
     setHorizontalHeader(m_header);
     setModel(m_model);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new Delegate(*this));
+    // Read-only columns keep every cell closed; editable ones open on typing, F2 or a
+    // double click.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
@@ -216,6 +268,50 @@ void TDBGridEh::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid() &&
         OnDblClick)
         OnDblClick(*this);
+}
+
+void TDBGridEh::keyPressEvent(QKeyEvent* event) {
+    if (EnterToNextCell && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        state() != EditingState) {
+        moveToNextCell();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+        TDataSet* ds = m_link->DataSet();
+        if (!AllowDelete || !ds || !m_link->Active() || ds->IsEmpty()) return;
+        auto box = std::make_unique<QMessageBox>(
+            QMessageBox::Question, QStringLiteral("Bestätigung"),
+            QStringLiteral("Datensatz löschen?"), QMessageBox::Yes | QMessageBox::No, this);
+        box->button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
+        box->button(QMessageBox::No)->setText(QStringLiteral("&Nein"));
+        box->setDefaultButton(QMessageBox::No);
+        if (ShowMessageBox(*box) == mrYes) ds->Delete();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TDBGridEh::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (EnterToNextCell && hint == QAbstractItemDelegate::SubmitModelCache) moveToNextCell();
+}
+
+void TDBGridEh::moveToNextCell() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return;
+    QModelIndex next = m_model->index(current.row(), current.column() + 1);
+    if (!next.isValid()) next = m_model->index(current.row() + 1, 0);
+    if (next.isValid()) setCurrentIndex(next);
+}
+
+bool TDBGridEh::setCellText(int row, int column, const QString& text) {
+    TDataSet* ds = m_link->DataSet();
+    TField* f = fieldOf(column);
+    if (!ds || !f || Columns(column).ReadOnly || row < 0 || row >= m_rows) return false;
+    if (row != CurrentRow()) currentRowChanged(row);
+    if (ds->State() == dsBrowse) ds->Edit();
+    f->SetAsString(text);
+    return true;
 }
 
 TDBGridEh::~TDBGridEh() {

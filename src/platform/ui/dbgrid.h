@@ -72,13 +72,23 @@ class TDBGridEh : public QTableView {
     std::function<void(TDBGridEh& grid, int column)> OnTitleClick;
     std::function<void(TDBGridEh& grid)> OnDblClick;
 
+    // Columns that are not ReadOnly can be edited: typing or F2 opens the cell, a pick list
+    // gives a choice box; the record stays in edit mode until the row is left (or the
+    // dataset posts). Rows are never inserted from the grid. With EnterToNextCell, Enter
+    // moves to the next cell; with AllowDelete, Ctrl+Del deletes the current row after asking.
+    bool EnterToNextCell = false;
+    bool AllowDelete = false;
+
   protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
   private:
     class Link;
     class Model;
     class Header;
+    class Delegate;
     friend class Link;
     friend class Model;
 
@@ -88,6 +98,8 @@ class TDBGridEh : public QTableView {
     void currentRowChanged(int row);
     QString displayText(const TField& field, const TColumnEh& column) const;
     TField* fieldOf(int column) const;
+    bool setCellText(int row, int column, const QString& text);
+    void moveToNextCell();
 
     std::vector<TColumnEh> m_columns;
     std::unique_ptr<Link> m_link;

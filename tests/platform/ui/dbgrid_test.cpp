@@ -61,9 +61,11 @@ TEST_F(GridFixture, ShowsRowsWithTitlesWidthsAndDisplayFormat) {
                 Qt::AlignRight);
     EXPECT_TRUE(m->data(m->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() &
                 Qt::AlignLeft);
-    // Read-only: no cell can be edited.
+    // Columns are read-only unless told otherwise: typing opens no cell.
     EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
-    EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
+    grid.setCurrentIndex(m->index(0, 0));
+    QTest::keyClick(&grid, Qt::Key_X);
+    EXPECT_EQ(grid.indexWidget(m->index(0, 0)), nullptr);
 }
 
 TEST_F(GridFixture, FollowsFilterSortAndEmptying) {
