@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 
 namespace quandor {
 
@@ -57,6 +59,12 @@ std::unique_ptr<QFileDialog> TOpenDialog::Build(QWidget* parent) const {
     if (FilterIndex >= 1 && FilterIndex <= nameFilters.size())
         dlg->selectNameFilter(nameFilters.at(FilterIndex - 1));
     const QFileInfo dir(InitialDir);
+    dlg->resize(760, 460); // room for whole names, sizes and dates
+    if (auto* details = dlg->findChild<QTreeView*>(QStringLiteral("treeView")))
+        for (int c = 1; c < 4; ++c)
+            details->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    if (auto* places = dlg->findChild<QWidget*>(QStringLiteral("sidebar")))
+        places->setMinimumWidth(140);
     dlg->setDirectory(!InitialDir.isEmpty() && dir.isDir() ? dir.absoluteFilePath()
                                                            : QDir::homePath());
     return dlg;

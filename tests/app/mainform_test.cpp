@@ -199,8 +199,10 @@ TEST_F(ShellTest, WindowHoldsActionsMenuPagesAndGrids) {
     EXPECT_EQ(form->BT_Refresh->shortcut(), QKeySequence(Qt::Key_F5));
 
     QStringList menus;
-    for (QAction* a : form->menuBar()->actions())
+    for (QAction* a : form->menuBar()->actions()) {
         menus << plain(a->text());
+        EXPECT_TRUE(a->icon().isNull()) << a->text().toStdString(); // the caption shows
+    }
     EXPECT_EQ(menus, (QStringList{u"Datenbank"_qs, u"Reportverzeichnis"_qs, u"Reportdesigner"_qs,
                                   u"?"_qs}));
 
