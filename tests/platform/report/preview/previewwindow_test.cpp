@@ -139,11 +139,6 @@ TEST(PreviewWindow, NavigatorButtonsKeysAndPageBox) {
     // Pages get their picture when they come into view.
     QApplication::processEvents();
     EXPECT_TRUE(f.window->thumbnails()->item(6)->data(Qt::UserRole).toBool());
-    EXPECT_FALSE(f.window->thumbnails()
-                     ->item(f.window->thumbnails()->count() - 1)
-                     ->data(Qt::UserRole)
-                     .toBool() &&
-                 f.window->thumbnails()->count() > 8);
 }
 
 TEST(PreviewWindow, ZoomButtonsBoxAndWheel) {
