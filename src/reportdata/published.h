@@ -36,6 +36,11 @@ class TfrxSScriptObject : public ScriptObject {
     TfrxSPublished& m_published;
 };
 
+// Property names are compared without regard to case.
+inline bool nameIs(const QString& name, QStringView propertyName) {
+    return name.compare(propertyName, Qt::CaseInsensitive) == 0;
+}
+
 // "Name: message", unless the message already starts with the name.
 QString messageNaming(const QString& componentName, const QString& message);
 

@@ -188,9 +188,7 @@ void TfrxSDatabase::beforeStartReport() {
 }
 
 bool TfrxSDatabase::getPublished(const QString& n, Variant& value) const {
-    const auto is = [&n](const char16_t* s) {
-        return n.compare(QStringView(s), Qt::CaseInsensitive) == 0;
-    };
+    const auto is = [&n](QStringView s) { return nameIs(n, s); };
     if (is(u"DatabaseName"))
         value = DatabaseName();
     else if (is(u"LoginPrompt"))
@@ -209,9 +207,7 @@ bool TfrxSDatabase::getPublished(const QString& n, Variant& value) const {
 }
 
 bool TfrxSDatabase::setPublished(const QString& n, const Variant& value) {
-    const auto is = [&n](const char16_t* s) {
-        return n.compare(QStringView(s), Qt::CaseInsensitive) == 0;
-    };
+    const auto is = [&n](QStringView s) { return nameIs(n, s); };
     if (is(u"DatabaseName"))
         SetDatabaseName(value.toString());
     else if (is(u"LoginPrompt"))

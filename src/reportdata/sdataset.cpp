@@ -8,10 +8,6 @@ namespace quandor {
 
 namespace {
 
-bool nameIs(const QString& name, const char16_t* s) {
-    return name.compare(QStringView(s), Qt::CaseInsensitive) == 0;
-}
-
 // The master side of "detail=master" pairs, joined by ";".
 QString masterNames(const QString& pairs) {
     QStringList names;

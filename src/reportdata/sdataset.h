@@ -66,9 +66,6 @@ class TfrxSDataset : public TfrxCustomQuery, public ReportDataComponent, public 
     // Report parameters -> the dataset's parameters of the same name.
     virtual void updateParams();
     virtual bool setsConnectionMark() const = 0;
-    bool boolAttribute(const QString& name, bool fallback) const {
-        return boolProp(name, fallback);
-    }
     // Writes a switch whose default is true: only false is stored.
     void setTrueDefault(const QString& name, bool value);
 
@@ -100,7 +97,7 @@ class TfrxSTable : public TfrxSDataset {
     QString Matchcode() const { return prop(QStringLiteral("Matchcode")); }
     // An open table reads again only when the text differs from its present matchcode.
     void SetMatchcode(const QString& text);
-    bool Druckmodus() const { return boolAttribute(QStringLiteral("Druckmodus"), true); }
+    bool Druckmodus() const { return boolProp(QStringLiteral("Druckmodus"), true); }
     void SetDruckmodus(bool on);
     // Pairs "detail field=master field" separated by ";".
     QString MasterFields() const { return prop(QStringLiteral("MasterFields")); }
@@ -122,7 +119,7 @@ class TfrxSQuery : public TfrxSDataset {
 
     // A query a designer drops on a report reads through the report's first connection.
     void CreatedByDesigner();
-    bool UniDirectional() const { return boolAttribute(QStringLiteral("UniDirectional"), true); }
+    bool UniDirectional() const { return boolProp(QStringLiteral("UniDirectional"), true); }
     void SetUniDirectional(bool on);
     // Runs the SQL text as a statement without opening the query.
     void ExecSQL();
