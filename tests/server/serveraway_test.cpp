@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <cstdio>
 
 using namespace quandor;
 using namespace quandor::servertest;
@@ -63,14 +62,15 @@ TEST_F(ServerAway, EditSurvivesAServerRestart) {
     server->stop();
     const QJsonObject post = failsSoon(p, {u"post"_s});
     const QString message = post[u"error"_s].toString();
-    std::printf("post without server: %s\n", qPrintable(message));
-    EXPECT_FALSE(message.isEmpty());
+    // Firebird's own words reach the user (under the program's, where it adds one).
+    EXPECT_TRUE(message.contains(u"Error writing data to the connection"_s))
+        << message.toStdString();
     // The edit is still there with what the user typed.
     EXPECT_EQ(p.ok({u"state"_s}).toInt(), dsEdit);
     EXPECT_EQ(p.ok({u"get"_s, u"ORT"_s}).toString(), u"Noch offen"_s);
     // Connecting again fails at once while the server is down.
-    std::printf("connect without server: %s\n",
-                qPrintable(failsSoon(p, {u"reconnect"_s})[u"error"_s].toString()));
+    const QString refused = failsSoon(p, {u"reconnect"_s})[u"error"_s].toString();
+    EXPECT_TRUE(refused.contains(u"Unable to complete network request"_s)) << refused.toStdString();
 
     server->start(600);
     EXPECT_EQ(ort(3), u"Gespeichert"_s) << "a posted change was lost";
