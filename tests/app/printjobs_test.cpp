@@ -324,6 +324,9 @@ TEST_F(PrintJobsTest, TwoCopiesToPdfGiveOneFileTwoPagesAndTheMark) {
     const QString text = pdfText(file);
     EXPECT_TRUE(text.contains(QStringLiteral("Rechnung R-RE-4711"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Exemplar 2"))) << text.toStdString();
+    // each copy starts its own page numbers
+    EXPECT_EQ(text.count(QStringLiteral("Seite 1")), 2) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Seite 2"))) << text.toStdString();
     EXPECT_EQ(kzAusdruck(4711), QStringLiteral("1"));
 }
 
@@ -481,6 +484,40 @@ TEST_F(PrintJobsTest, BadInputGivesClearErrorsAndNothingTwice) {
     EXPECT_EQ(jobs.RowCount(), kMaxCopies);
     EXPECT_TRUE(ErrorText(errors).contains(
         QStringLiteral("BELEG_1: 999999999 Kopien verlangt, nur 999 gedruckt.")));
+}
+
+TEST_F(PrintJobsTest, CommandFilesInEitherCodePageOrWithJunk) {
+    struct Case {
+        QByteArray bytes;
+        QString heading;
+    };
+    const QByteArray tail = "\r\nDatenpfad=/weg/x.fdb\r\nBELEG_1=R|RE|1|1|L|R.fr3|0|N|1\r\n";
+    const std::vector<Case> cases{
+        {"[B\xfcro]" + tail, QStringLiteral("[B\u00fcro]")},     // Windows-1252
+        {"[B\xc3\xbcro]" + tail, QStringLiteral("[B\u00fcro]")}, // UTF-8
+        {QByteArray("\x00\x01\xff\xfe[J\x00unk]", 10) + tail, QString()},
+    };
+    for (const Case& c : cases) {
+        const QString file = out.filePath(QStringLiteral("liste.prn"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        TStringList list;
+        list.LoadFromFile(file);
+        list.Add(QStringLiteral("ErrorFilename=") + out.filePath(QStringLiteral("fehler.txt")));
+        const auto r = runner.RunCommandList(list);
+        const QString text = errorFileText(r);
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("\r\nDatenbankverbindung ist fehlgeschlagen!\r\nBitte ")))
+            << text.toStdString();
+        if (!c.heading.isEmpty()) {
+            EXPECT_TRUE(
+                QString::fromLatin1(text.toLatin1())
+                    .startsWith(QStringLiteral("\r\n") + c.heading + QStringLiteral("\r\n")))
+                << text.toStdString();
+        }
+    }
 }
 
 TEST_F(PrintJobsTest, ErrorFileInAMissingFolderFallsBack) {
