@@ -444,7 +444,9 @@ void TMainform::buildTablePage() {
 
     split->addWidget(TV_Report);
     split->addWidget(DBGridEh1);
-    split->setStretchFactor(1, 1);
+    // A narrower window takes room from both sides, most from the grid.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
     split->setSizes({215, 635});
     h->addWidget(split);
     PG_Control->addTab(TS_Tabelle, QStringLiteral("Ta&belle"));
@@ -553,7 +555,10 @@ void TMainform::buildSelectionPage() {
     split->addWidget(left);
     split->addWidget(middle);
     split->addWidget(right);
-    split->setStretchFactor(2, 1);
+    // A narrower window takes room from every pane, not only from the grids on the right.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 2);
     split->setSizes({273, 180, 397});
     h->addWidget(split);
     PG_Control->addTab(TS_Selektion, QStringLiteral("&Selektion"));
