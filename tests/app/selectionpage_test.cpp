@@ -268,8 +268,21 @@ TEST_F(PageTest, GridsEditValuesButNotFieldNamesAndDeleteAfterAsking) {
     EXPECT_EQ(selGrid->currentIndex().column(), 2);
     EXPECT_EQ(selektion.State(), dsEdit); // posted when the row is left or the page posts
     EXPECT_EQ(selektion.FieldByName("von").AsString(), "10");
+    // a click into the next row posts this one and keeps the column clicked
+    ASSERT_TRUE(dragField("ORT", selGrid));
+    selGrid->setFocus();
+    selektion.First();
+    selektion.Edit();
+    selektion.FieldByName("bis").SetAsString("20");
+    QTest::mouseClick(selGrid->viewport(), Qt::LeftButton, {}, selGrid->CellRect(1, 1).center());
+    EXPECT_EQ(selektion.State(), dsBrowse);
+    EXPECT_EQ(selGrid->currentIndex(), selGrid->model()->index(1, 1));
+    QTest::keyClick(selGrid, 'B');
+    ASSERT_TRUE(selGrid->indexWidget(selGrid->model()->index(1, 1)));
+    QTest::keyClick(selGrid->indexWidget(selGrid->model()->index(1, 1)), Qt::Key_Return);
+    QCoreApplication::processEvents();
     selektion.CheckBrowseMode();
-    EXPECT_EQ(rows(selGrid), (QStringList{"PLZ|10|"}));
+    EXPECT_EQ(rows(selGrid), (QStringList{"PLZ|10|20", "ORT|B|"}));
 
     // the sort column offers its pick list
     const QModelIndex order = sortGrid->model()->index(0, 1);

@@ -432,7 +432,8 @@ void TDBGridEh::refresh() {
         m_link->SetBufferCount(want);
     } while (m_again && ++guard < 4);
     m_rows = m_link->RecordCount();
-    m_model->reset();
+    if (currentIndex().isValid()) m_currentColumn = currentIndex().column();
+    m_model->reset(); // drops the current cell: its column comes back from m_currentColumn
     m_refreshing = false;
     syncCurrent();
 }
@@ -448,7 +449,7 @@ void TDBGridEh::syncCurrent() {
     const int row = CurrentRow();
     m_syncing = true;
     if (row >= 0) {
-        const int col = std::max(0, currentIndex().column());
+        const int col = currentIndex().isValid() ? currentIndex().column() : m_currentColumn;
         const QModelIndex idx = m_model->index(row, std::min(col, std::max(0, ColumnCount() - 1)));
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
                                                    QItemSelectionModel::Rows);

@@ -109,6 +109,7 @@ class TDBGridEh : public QTableView {
     bool m_refreshing = false;
     bool m_again = false;
     bool m_syncing = false;
+    int m_currentColumn = 0; // the current cell's column, kept over a reset of the rows
 };
 
 } // namespace quandor
