@@ -4,6 +4,8 @@
 #include "reportdata/sdataset.h"
 #include "reportfixture.h"
 
+#include <QDir>
+
 using namespace Qt::StringLiterals;
 
 namespace quandor::test {
@@ -110,6 +112,32 @@ TEST_F(DemoReports, TableHasNoExecSqlInScripts) {
     loadReport(report, reportText(kundenTable, QString(),
                                   u"begin&#13;&#10;  Kunden.ExecSQL;&#13;&#10;end."_s));
     EXPECT_TRUE(prepareError(report).contains(u"ExecSQL"_s)) << prepareError(report).toStdString();
+}
+
+// The demo reports read the demo database through the program's connection: every row of
+// their table is printed once.
+TEST_F(DemoReports, DemoReportsPrepareAgainstTheDemoDatabase) {
+    const QDir folder(QStringLiteral(QUANDOR_SOURCE_DIR "/demo/reports"));
+    const QStringList files = folder.entryList({u"*.fr3"_s}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    testdb::Connection counter(m_file.path());
+    for (const QString& file : files) {
+        TfrxReport report;
+        ASSERT_TRUE(report.LoadFromFile(folder.filePath(file))) << file.toStdString();
+        const TfrxComponent* band = report.FindObject(u"MasterData1"_s);
+        ASSERT_TRUE(band && band->childCount() > 0) << file.toStdString();
+        const QString firstMemo = band->child(0)->name();
+        const QString sql = report.FindObject(u"IBXQuery1"_s)->prop(u"SQL.Text"_s);
+        const int rows =
+            counter.row(u"select count(*) from "_s + sql.section(u' ', -1)).at(0).toInt();
+        ReportEngineOptions options;
+        options.connection = m_main.get();
+        ReportEngine engine;
+        engine.start(report, options);
+        engine.prepareAll();
+        EXPECT_GT(rows, 0) << file.toStdString();
+        EXPECT_EQ(valuesOf(printedTexts(engine), firstMemo).size(), rows) << file.toStdString();
+    }
 }
 
 // Print mode hands the first page on after reading little more than it shows: rows are
