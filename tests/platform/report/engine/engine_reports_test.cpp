@@ -423,6 +423,29 @@ Case barcode() {
             }};
 }
 
+// The script starts a new page after row "a"; the engine's position is readable.
+Case scriptNewPage() {
+    return {
+        "ScriptNewPage",
+        [](ReportBuilder& r, ReportDataSetList& ds) {
+            ds.add(QStringLiteral("D"), letters({"a", "b"}));
+            r.report.setScriptText(QStringLiteral(
+                "procedure MDOnAfterPrint(Sender: TfrxComponent);\r\nbegin\r\n"
+                "  if <D.\"V\"> = 'a' then Engine.NewPage;\r\nend;\r\n\r\n"
+                "procedure MDOnBeforePrint(Sender: TfrxComponent);\r\nbegin\r\n"
+                "  Lage.Text := 'y=' + IntToStr(Round(Engine.CurY));\r\nend;\r\n\r\nbegin\r\nend."));
+            auto* p = r.page();
+            auto* md = letterBand(
+                r, p, 0,
+                {{"OnAfterPrint", "MDOnAfterPrint"}, {"OnBeforePrint", "MDOnBeforePrint"}});
+            r.memo(md, "Lage", 100, 0, 100, 20, QString());
+        },
+        [] {
+            return QStringList{row(1, "MD", "V", 0, "a"), row(1, "MD", "Lage", 0, "y=0"),
+                               row(2, "MD", "V", 0, "b"), row(2, "MD", "Lage", 0, "y=0")};
+        }};
+}
+
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
@@ -447,8 +470,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineReports,
                                            stretchOverPageBreak(), keepTogether(), startNewPage(),
                                            reprintOnNewPage(), childBands(), multiColumn(),
                                            rowCountBand(), subreport(), memoContent(),
-                                           scriptHidesMemo(), dialogInBatch(), barcode()),
+                                           scriptHidesMemo(), dialogInBatch(), barcode(),
+                                           scriptNewPage()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Group headers with an OutlineText make the outline: one entry per group, on its page.
+TEST(EngineOutline, GroupsMakeTheOutline) {
+    ReportBuilder r;
+    ReportEngineOptions options;
+    options.datasets.add(QStringLiteral("D"), letters({"A", "A", "B"}));
+    auto* p = r.page();
+    r.band(p, "TfrxGroupHeader", "GH", 0, 20,
+           {{"Condition", "D.\"V\""},
+            {"StartNewPage", "True"},
+            {"OutlineText", "'Gruppe ' + <D.\"V\">"}});
+    letterBand(r, p, 30);
+    ReportEngine engine;
+    engine.start(r.report, options);
+    engine.prepareAll();
+    const pages::OutlineNode& root = engine.preparedReport().outline();
+    ASSERT_EQ(root.children.size(), 2u);
+    EXPECT_EQ(root.children[0].text, QStringLiteral("Gruppe A"));
+    EXPECT_EQ(root.children[0].page, 0);
+    EXPECT_EQ(root.children[1].text, QStringLiteral("Gruppe B"));
+    EXPECT_EQ(root.children[1].page, 1);
+    EXPECT_DOUBLE_EQ(root.children[1].y, 0);
+}
 
 } // namespace
 } // namespace quandor::test
