@@ -3,6 +3,8 @@
 #include "qtprint.h"
 #include "tablefixture.h"
 
+#include <set>
+
 namespace quandor::tabletest {
 namespace {
 
@@ -349,6 +351,56 @@ TEST_F(Paging, OneKeyGroupInMemoryStillReachesTheRowsBeyond) {
     while (table.MoveBy(-1) == -1)
         ++back;
     EXPECT_EQ(back, 30);
+}
+
+// Rows whose key is NULL (first ascending, last descending) are found by a locate of NULL,
+// reached by a move back from the first dated row, and kept by a refresh.
+TEST_F(Paging, NullKeyRowsAreLocatedReachedAndRefreshed) {
+    run(u"create table TERMINE (V integer not null primary key, K date)"_s);
+    for (int v = 1; v <= 40; ++v)
+        run(v <= 10 ? u"insert into TERMINE values (%1, null)"_s.arg(v)
+                    : u"insert into TERMINE values (%1, '2024-03-%2')"_s.arg(v).arg(v - 10));
+    showInGrid(3);
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending);
+        table.Close();
+        table.SetBufferchunks(6);
+        table.SetSQLText(u"select * from TERMINE order by K"_s + (descending ? u" desc"_s : u""_s));
+        table.Open();
+        const auto v = [&] { return table.FieldByName(u"V"_s).AsInteger(); };
+        std::set<int> nulls;
+        if (!descending) {
+            // from the earliest date back through the NULL rows, which begin the table
+            ASSERT_TRUE(table.Locate(u"K"_s, Variant::fromDateTime(EncodeDate(2024, 3, 1)), 0));
+            for (int i = 0; i < 10; ++i) {
+                ASSERT_EQ(table.MoveBy(-1), -1) << i;
+                ASSERT_TRUE(table.FieldByName(u"K"_s).IsNull()) << i;
+                nulls.insert(v());
+            }
+            EXPECT_EQ(table.MoveBy(-1), 0);
+        } else {
+            // the NULL rows end the table: read backwards from its end, then forwards again
+            table.Last();
+            for (int i = 0; i < 10; ++i) {
+                ASSERT_TRUE(table.FieldByName(u"K"_s).IsNull()) << i;
+                nulls.insert(v());
+                ASSERT_EQ(table.MoveBy(-1), -1) << i;
+            }
+            EXPECT_DOUBLE_EQ(table.FieldByName(u"K"_s).AsDateTime(), EncodeDate(2024, 3, 1));
+            EXPECT_EQ(table.MoveBy(20), 10);
+            EXPECT_TRUE(table.Eof() || table.FieldByName(u"K"_s).IsNull());
+        }
+        EXPECT_EQ(nulls.size(), 10u);
+        // a locate of NULL finds them (and reads in the order of the located field), a refresh
+        // among them keeps the record
+        ASSERT_TRUE(table.Locate(u"K"_s, Variant::Null(), 0));
+        EXPECT_TRUE(table.FieldByName(u"K"_s).IsNull());
+        ASSERT_EQ(table.MoveBy(4), 4);
+        const int here = v();
+        table.Refresh();
+        EXPECT_EQ(v(), here);
+        EXPECT_TRUE(table.FieldByName(u"K"_s).IsNull());
+    }
 }
 
 } // namespace
