@@ -39,6 +39,7 @@ QString helpText() {
         "  0                 ohne Fehler beendet\n"
         "  1                 Stapellauf: die Fehlerdatei enthält Einträge\n"
         "  2                 ein Modus mit Fenster fand keine Anzeige (xvfb-run hilft)\n"
+        "  3                 ein Modus, den diese Version nicht hat (diese Version hat alle)\n"
         "  128 + Signal      durch SIGINT (130), SIGTERM (143) oder SIGHUP (129) beendet:\n"
         "                    geschlossen wie durch den Benutzer, im Stapellauf steht\n"
         "                    \"Abgebrochen\" in der Fehlerdatei\n"

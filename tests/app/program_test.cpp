@@ -160,8 +160,8 @@ TEST(GermanTexts, QtsOwnButtonsAndMenusAndTheHelp) {
     EXPECT_TRUE(items.contains(u"Alles auswählen"_qs)) << items.join(u'|').toStdString();
 
     const QString help = helpText();
-    for (const char* words :
-         {"Aufruf: quandor", "Ende-Codes", "Fehlerdatei enthält", "keine Anzeige", "Abgebrochen"})
+    for (const char* words : {"Aufruf: quandor", "Ende-Codes", "Fehlerdatei enthält",
+                              "keine Anzeige", "  3  ", "128 + Signal", "Abgebrochen"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(words))) << words;
     EXPECT_TRUE(noDisplayText({u"Auftrag.fr3"_qs}).contains(u"xvfb-run quandor Auftrag.fr3"_qs));
 }
