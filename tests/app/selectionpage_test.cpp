@@ -292,7 +292,7 @@ TEST_F(PageTest, GridsEditValuesButNotFieldNamesAndDeleteAfterAsking) {
     ASSERT_TRUE(box);
     EXPECT_EQ(box->count(), 2);
     EXPECT_EQ(box->currentText(), "steigend");
-    box->setCurrentIndex(1);
+    QTest::keyClicks(box->lineEdit(), "fallend"); // typed over the value
     QTest::keyClick(box, Qt::Key_Return);
     QCoreApplication::processEvents();
     sortierung.CheckBrowseMode();

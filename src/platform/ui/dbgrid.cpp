@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -220,6 +221,7 @@ class TDBGridEh::Delegate : public QStyledItemDelegate {
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
             box->setCurrentText(index.data(Qt::EditRole).toString());
+            box->lineEdit()->selectAll(); // what is typed replaces the value
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);
