@@ -792,7 +792,7 @@ PrintedObject ReportRun::renderView(CompiledView& v) {
             if (v.highlightFill != clNone) o.fillColor = v.highlightFill;
         }
         o.text = text;
-        const TextMetrics metrics(o.font, v.lineSpacing);
+        const TextMetrics& metrics = TextMetrics::of(o.font, v.lineSpacing);
         o.lineHeight = metrics.lineHeight();
         const QString plain = v.allowHtml ? stripSimpleTags(text) : text;
         const bool sideways = v.rotation == 90 || v.rotation == 270;

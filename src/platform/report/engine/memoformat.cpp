@@ -1,7 +1,8 @@
 #include "platform/report/engine/memoformat.h"
 
-#include <QFontMetricsF>
+#include <QHash>
 #include <QRegularExpression>
+#include <memory>
 
 namespace quandor {
 
@@ -23,10 +24,24 @@ QFont qfontOf(const TfrxFont& f) {
 }
 
 TextMetrics::TextMetrics(const TfrxFont& font, double lineSpacing)
-    : m_font(qfontOf(font)), m_lineHeight(QFontMetricsF(m_font).height() + lineSpacing) {}
+    : m_font(qfontOf(font)), m_metrics(m_font), m_lineHeight(m_metrics.height() + lineSpacing) {}
+
+const TextMetrics& TextMetrics::of(const TfrxFont& font, double lineSpacing) {
+    // kept for the process and never destroyed: fonts must not outlive the application
+    static auto* cache = new QHash<QString, std::shared_ptr<TextMetrics>>;
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(font.name)
+                            .arg(font.height)
+                            .arg(font.style)
+                            .arg(lineSpacing);
+    auto it = cache->find(key);
+    if (it == cache->end())
+        it = cache->insert(key, std::make_shared<TextMetrics>(font, lineSpacing));
+    return **it;
+}
 
 double TextMetrics::width(const QString& text) const {
-    return QFontMetricsF(m_font).horizontalAdvance(text);
+    return m_metrics.horizontalAdvance(text);
 }
 
 QStringList TextMetrics::breakLines(const QString& text, double width, bool wordWrap) const {
@@ -37,7 +52,7 @@ QStringList TextMetrics::breakLines(const QString& text, double width, bool word
     // a trailing line end (common in older files) adds no empty line
     if (paragraphs.size() > 1 && paragraphs.back().isEmpty()) paragraphs.removeLast();
     if (!wordWrap || width <= 0) return paragraphs;
-    const QFontMetricsF fm(m_font);
+    const QFontMetricsF& fm = m_metrics;
     QStringList lines;
     for (const QString& p : paragraphs) {
         if (fm.horizontalAdvance(p) <= width) {

@@ -7,6 +7,7 @@
 #include "platform/report/script/script.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QStringList>
 
 namespace quandor {
@@ -19,6 +20,8 @@ QFont qfontOf(const TfrxFont& font);
 
 struct TextMetrics {
     explicit TextMetrics(const TfrxFont& font, double lineSpacing = 2);
+    // One per font and line spacing for the process: memos measure every row.
+    static const TextMetrics& of(const TfrxFont& font, double lineSpacing);
     double lineHeight() const { return m_lineHeight; }
     double width(const QString& text) const;
     // Breaks at line ends, and with word wrap wherever a line is wider than the width
@@ -27,6 +30,7 @@ struct TextMetrics {
 
   private:
     QFont m_font;
+    QFontMetricsF m_metrics;
     double m_lineHeight;
 };
 
