@@ -123,7 +123,7 @@ double directPainter(const pages::PreparedReport& prepared, const QString& file)
 }
 
 // Child: prepare and write the PDF once, then the direct loop; prints
-// "seconds peak_kb pages direct_seconds".
+// "seconds peak_kb pages direct_seconds prepare_seconds".
 int runOnce(int rows) {
     QTemporaryDir dir;
     TfrxReport report;
@@ -136,18 +136,20 @@ int runOnce(int rows) {
     ReportEngine engine;
     engine.start(report, options);
     engine.prepareAll();
+    const double prepared = timer.nsecsElapsed() / 1e9;
     exporting::exportPdf(engine.preparedReport(), dir.filePath(QStringLiteral("liste.pdf")));
     const double seconds = timer.nsecsElapsed() / 1e9;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double direct =
         directPainter(engine.preparedReport(), dir.filePath(QStringLiteral("direkt.pdf")));
-    std::printf("%f %ld %d %f\n", seconds, usage.ru_maxrss, engine.pageCount(), direct);
+    std::printf("%f %ld %d %f %f\n", seconds, usage.ru_maxrss, engine.pageCount(), direct,
+                prepared);
     return 0;
 }
 
 struct Run {
-    double seconds = 0, peakMb = 0, direct = 0;
+    double seconds = 0, peakMb = 0, direct = 0, prepare = 0;
     int pages = 0;
 };
 
@@ -156,12 +158,12 @@ Run child(const QString& exe, int rows) {
     p.start(exe, {QStringLiteral("--rows"), QString::number(rows)});
     p.waitForFinished(-1);
     const QStringList parts = QString::fromLatin1(p.readAllStandardOutput()).split(u' ');
-    if (parts.size() < 4) {
+    if (parts.size() < 5) {
         std::fprintf(stderr, "child failed: %s\n", p.readAllStandardError().constData());
         return {};
     }
-    return {parts[0].toDouble(), parts[1].toDouble() / 1024, parts[3].trimmed().toDouble(),
-            parts[2].toInt()};
+    return {parts[0].toDouble(), parts[1].toDouble() / 1024, parts[3].toDouble(),
+            parts[4].trimmed().toDouble(), parts[2].toInt()};
 }
 
 } // namespace
@@ -172,8 +174,9 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[1] == QLatin1String("--rows")) return runOnce(args[2].toInt());
     const Run small = child(app.applicationFilePath(), 10000);
     const Run large = child(app.applicationFilePath(), 100000);
-    std::printf("pages_10k: %d, pages_100k: %d, direct_10k_seconds: %.2f\n", small.pages,
-                large.pages, small.direct);
+    std::printf(
+        "pages_10k: %d, pages_100k: %d, direct_10k_seconds: %.2f, prepare_10k_seconds: %.2f\n",
+        small.pages, large.pages, small.direct, small.prepare);
     std::printf("pdf_10k_seconds: %.2f (no target; another engine: 35.6)\n", small.seconds);
     std::printf("pdf_vs_direct_painter_ratio: %.2f (target <= 2)\n", small.seconds / small.direct);
     std::printf("pdf_100k_peak_rss_mb: %.1f (target < 200)\n", large.peakMb);
