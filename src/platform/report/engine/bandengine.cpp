@@ -117,6 +117,11 @@ void ReportRun::start() {
 // supplies a dataset under the query's user name.
 void ReportRun::addQueries() {
     for (TfrxComponent* c : m_report.allObjects()) {
+        // a report dataset component exposes a program dataset under its user name
+        if (auto* db = dynamic_cast<TfrxDBDataset*>(c);
+            db && !m_options.datasets.find(db->userName()))
+            if (ReportDataset* source = m_options.datasets.findComponent(db->dataSourceName()))
+                m_options.datasets.add(db->userName(), m_options.datasets.shared(source));
         auto* query = dynamic_cast<TfrxIBXQuery*>(c);
         if (!query || m_options.datasets.find(query->userName())) continue;
         auto dataset = std::make_shared<QueryDataset>(

@@ -147,6 +147,14 @@ ReportDataset* ReportDataSetList::findComponent(const QString& componentName) co
     return m_byComponent.value(bare.toLower()).get();
 }
 
+std::shared_ptr<ReportDataset> ReportDataSetList::shared(const ReportDataset* dataset) const {
+    for (const auto& d : m_byComponent)
+        if (d.get() == dataset) return d;
+    for (const auto& d : m_byUser)
+        if (d.get() == dataset) return d;
+    return nullptr;
+}
+
 QStringList ReportDataSetList::userNames() const {
     return m_names;
 }

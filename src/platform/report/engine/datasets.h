@@ -113,6 +113,8 @@ class ReportDataSetList {
     void addComponent(const QString& componentName, std::shared_ptr<ReportDataset> dataset);
     ReportDataset* find(const QString& userName) const;
     ReportDataset* findComponent(const QString& componentName) const;
+    // The owning pointer of a dataset of the list.
+    std::shared_ptr<ReportDataset> shared(const ReportDataset* dataset) const;
     QStringList userNames() const;
 
   private:

@@ -423,27 +423,44 @@ Case barcode() {
             }};
 }
 
+// A report dataset component of the file exposes the program's table under its user name.
+Case dbDatasetComponent() {
+    return {"DBDatasetUserName",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.addComponent(QStringLiteral("TA_Belegdruck_intern"), letters({"R1", "R2"}));
+                auto* data = r.add(&r.report, "TfrxDataPage", QStringLiteral("Data"));
+                r.add(data, "TfrxDBDataset", QStringLiteral("FR_BELEGdruck_intern"),
+                      {{"UserName", "Belege"}, {"DataSet", "TA_Belegdruck_intern"}});
+                auto* p = r.page();
+                r.memo(r.band(p, "TfrxMasterData", "MD", 0, 20, {{"DataSetName", "Belege"}}), "V",
+                       0, 0, 100, 20, QStringLiteral("[Belege.\"V\"]"));
+            },
+            [] {
+                return QStringList{row(1, "MD", "V", 0, "R1"), row(1, "MD", "V", 20, "R2")};
+            }};
+}
+
 // The script starts a new page after row "a"; the engine's position is readable.
 Case scriptNewPage() {
-    return {
-        "ScriptNewPage",
-        [](ReportBuilder& r, ReportDataSetList& ds) {
-            ds.add(QStringLiteral("D"), letters({"a", "b"}));
-            r.report.setScriptText(QStringLiteral(
-                "procedure MDOnAfterPrint(Sender: TfrxComponent);\r\nbegin\r\n"
-                "  if <D.\"V\"> = 'a' then Engine.NewPage;\r\nend;\r\n\r\n"
-                "procedure MDOnBeforePrint(Sender: TfrxComponent);\r\nbegin\r\n"
-                "  Lage.Text := 'y=' + IntToStr(Round(Engine.CurY));\r\nend;\r\n\r\nbegin\r\nend."));
-            auto* p = r.page();
-            auto* md = letterBand(
-                r, p, 0,
-                {{"OnAfterPrint", "MDOnAfterPrint"}, {"OnBeforePrint", "MDOnBeforePrint"}});
-            r.memo(md, "Lage", 100, 0, 100, 20, QString());
-        },
-        [] {
-            return QStringList{row(1, "MD", "V", 0, "a"), row(1, "MD", "Lage", 0, "y=0"),
-                               row(2, "MD", "V", 0, "b"), row(2, "MD", "Lage", 0, "y=0")};
-        }};
+    return {"ScriptNewPage",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"), letters({"a", "b"}));
+                r.report.setScriptText(
+                    QStringLiteral("procedure MDOnAfterPrint(Sender: TfrxComponent);\r\nbegin\r\n"
+                                   "  if <D.\"V\"> = 'a' then Engine.NewPage;\r\nend;\r\n\r\n"
+                                   "procedure MDOnBeforePrint(Sender: TfrxComponent);\r\nbegin\r\n"
+                                   "  Lage.Text := 'y=' + "
+                                   "IntToStr(Round(Engine.CurY));\r\nend;\r\n\r\nbegin\r\nend."));
+                auto* p = r.page();
+                auto* md = letterBand(
+                    r, p, 0,
+                    {{"OnAfterPrint", "MDOnAfterPrint"}, {"OnBeforePrint", "MDOnBeforePrint"}});
+                r.memo(md, "Lage", 100, 0, 100, 20, QString());
+            },
+            [] {
+                return QStringList{row(1, "MD", "V", 0, "a"), row(1, "MD", "Lage", 0, "y=0"),
+                                   row(2, "MD", "V", 0, "b"), row(2, "MD", "Lage", 0, "y=0")};
+            }};
 }
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -471,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineReports,
                                            reprintOnNewPage(), childBands(), multiColumn(),
                                            rowCountBand(), subreport(), memoContent(),
                                            scriptHidesMemo(), dialogInBatch(), barcode(),
-                                           scriptNewPage()),
+                                           scriptNewPage(), dbDatasetComponent()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Group headers with an OutlineText make the outline: one entry per group, on its page.
