@@ -6,6 +6,7 @@
 #include "platform/data/dataset.h"
 #include "platform/data/memtable.h"
 #include "platform/firebird/query.h"
+#include "platform/report/model/objects.h"
 #include "platform/report/model/report.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/ui/dbgrid.h"
@@ -481,6 +482,12 @@ TEST_F(SelectionRunTest, SelectionRunsStoresInSlotTwoAndComesBackInANewInstance)
         sort = rowsOf(form->TA_Sortierung);
         EXPECT_EQ(selection, (QStringList{"NAME|m%|", "ORT|Berlin|"}));
         EXPECT_EQ(sort, (QStringList{"NR|fallend"}));
+        // the SQL_ line reaches the report's query by its component name
+        form->ApplyReportParams(form->CommandList().lines());
+        auto* query = dynamic_cast<TfrxIBXQuery*>(
+            form->ReportRun.Report.FindObject(QStringLiteral("IBXQuery1")));
+        ASSERT_TRUE(query);
+        EXPECT_EQ(query->sql(), expectedSql);
     }
     QFile saved(reportFile());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
