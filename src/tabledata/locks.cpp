@@ -1,6 +1,7 @@
 // Record locks and operator sessions, kept by the business database's lock procedure.
 #include "basis/basisdef.h"
 #include "basis/helpers.h"
+#include "platform/firebird/fiberror.h"
 #include "platform/rtl/format.h"
 #include "platform/ui/messagebox.h"
 #include "tabledata/quitrequest.h"
@@ -8,6 +9,7 @@
 #include "tabledata/writehelpers.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 namespace quandor {
 
@@ -76,6 +78,19 @@ LockAnswer callLockProcedure(TFIBQuery& q, TpFIBTransaction& tr, const char16_t*
     return a;
 }
 
+// Two programs inserting the same lock row at once: the later insert breaks the key of
+// LOCKING, or meets the other's row before it is committed.
+bool isLockTakenMeanwhile(const EFIBError& e) {
+    constexpr int kUniqueKeyViolation = 335544665;
+    constexpr int kLockConflict = 335544345;
+    constexpr int kDeadlock = 335544336;
+    const int code = e.errorCode();
+    return code == kUniqueKeyViolation || code == kLockConflict || code == kDeadlock ||
+           e.message().contains(QStringLiteral("PK_LOCKING"));
+}
+
+constexpr unsigned long kLockRaceRetryMs = 200;
+
 void showLoggedOut() {
     CodedMessageDialog(QStringLiteral("!"), systemValue(u"ProgTitle"),
                        QStringLiteral("Der Bediener %s ist nicht mehr eingeloggt!\n\n\r"
@@ -115,8 +130,16 @@ QuitRequestHandler SetQuitRequestHandler(QuitRequestHandler handler) {
 
 bool TsCustomTable::LockRecord(const QString& datei, const QString& referenz) {
     CheckDatabase();
-    const LockAnswer a =
-        callLockProcedure(*FWriteQuery, *FWriteTransaction, kLockStatement, datei, referenz);
+    LockAnswer a;
+    try {
+        a = callLockProcedure(*FWriteQuery, *FWriteTransaction, kLockStatement, datei, referenz);
+    } catch (const EFIBError& e) {
+        // Another program took the free lock at the same moment; once its transaction has
+        // ended the procedure names it as the holder.
+        if (!isLockTakenMeanwhile(e)) throw;
+        QThread::msleep(kLockRaceRetryMs);
+        a = callLockProcedure(*FWriteQuery, *FWriteTransaction, kLockStatement, datei, referenz);
+    }
     const QString title = systemValue(u"ProgTitle");
     switch (a.code) {
     case 0:

@@ -223,6 +223,8 @@ class TsCustomTable : public TkbmCustomMemTable {
     void CheckKeyRow();
     QString PostStatement() const;
     void ReleaseHeldLock();
+    QString CurrentLockReference() const;
+    void RereadLockedRecord();
 
     TpFIBDatabase* FDatabase = nullptr;
     std::unique_ptr<TpFIBTransaction> FReadTransaction;

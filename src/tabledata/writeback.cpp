@@ -246,19 +246,39 @@ void TsCustomTable::DoBeforeInsert() {
     TkbmCustomMemTable::DoBeforeInsert();
 }
 
+// The lock names the record by its record kinds and key values.
+QString TsCustomTable::CurrentLockReference() const {
+    QString reference;
+    for (const TParam& p : FSatzarten)
+        reference += p.AsString();
+    for (const QString& part : FKeyFields.split(u';', Qt::SkipEmptyParts))
+        if (!part.trimmed().isEmpty()) reference += FieldByName(part.trimmed()).AsString();
+    return reference;
+}
+
 void TsCustomTable::DoBeforeEdit() {
     if (!FWriteOption) throw Exception(QStringLiteral("Kein Ändern möglich"));
     if (FLocking) {
-        QString reference;
-        for (const TParam& p : FSatzarten)
-            reference += p.AsString();
-        for (const QString& part : FKeyFields.split(u';', Qt::SkipEmptyParts))
-            if (!part.trimmed().isEmpty()) reference += FieldByName(part.trimmed()).AsString();
-        FLockReference = reference;
+        FLockReference = CurrentLockReference();
         if (!LockRecord(FTablename.toUpper(), FLockReference)) Abort();
         FLockHeld = true;
+        RereadLockedRecord();
     }
     TkbmCustomMemTable::DoBeforeEdit();
+}
+
+// Another program may have posted since the row was read: the user edits what is stored now,
+// else the post would write the old values of the other columns over that change.
+void TsCustomTable::RereadLockedRecord() {
+    try {
+        Refresh();
+        // The row is gone (deleted meanwhile): nothing left to edit.
+        if (IsEmpty() || CurrentLockReference() != FLockReference)
+            throw Exception(QStringLiteral("Kein Ändern möglich"));
+    } catch (...) {
+        ReleaseHeldLock();
+        throw;
+    }
 }
 
 void TsCustomTable::DoBeforeDelete() {

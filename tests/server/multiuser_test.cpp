@@ -4,6 +4,7 @@
 #include "platform/rtl/format.h"
 #include "serverfixture.h"
 
+#include <QThread>
 #include <climits>
 #include <set>
 
@@ -69,6 +70,52 @@ TEST_F(MultiUser, LockedRecordIsRefusedToTheOtherWithTheHoldersName) {
     a->ok({u"edit"_s});
     a->ok({u"cancel"_s});
     EXPECT_EQ(locks(u"11"_s), 0);
+}
+
+// Another program posted since this one read the row: the granted edit shows the stored
+// values, so that posting does not put the old ones back.
+TEST_F(MultiUser, EditShowsWhatAnotherProgramPostedMeanwhile) {
+    forgetOperators({u"AK1"_s, u"AK2"_s});
+    exec(u"update or insert into KUNDEN (NR, NAME, ORT) values (9016, 'Alt', 'Alt') "
+         u"matching (NR)"_s);
+    auto a = onCustomer(u"AK1"_s, u"PC5"_s, 9016);
+    auto b = onCustomer(u"AK2"_s, u"PC6"_s, 9016);
+    a->ok({u"edit"_s});
+    a->ok({u"set"_s, u"ORT"_s, u"Von AK1"_s});
+    a->ok({u"post"_s});
+
+    b->ok({u"edit"_s});
+    EXPECT_EQ(b->ok({u"get"_s, u"ORT"_s}).toString(), u"Von AK1"_s);
+    b->ok({u"set"_s, u"NAME"_s, u"Von AK2"_s});
+    b->ok({u"post"_s});
+    EXPECT_EQ(ort(9016), u"Von AK1"_s) << "the other program's change was lost";
+    // A row deleted meanwhile is not edited, and its lock is given back.
+    exec(u"delete from KUNDEN where NR = 9016"_s);
+    const QJsonObject gone = a->call({u"edit"_s});
+    EXPECT_FALSE(gone[u"ok"_s].toBool());
+    EXPECT_EQ(a->ok({u"state"_s}).toInt(), dsBrowse);
+    EXPECT_EQ(locks(u"9016"_s), 0);
+}
+
+// Two programs ask for the same free lock at once: the later one meets the other's new row
+// before it is committed and learns the holder as for any held lock.
+TEST_F(MultiUser, LockTakenAtTheSameMomentNamesTheHolder) {
+    forgetOperators({u"RC1"_s, u"RC2"_s});
+    exec(u"delete from LOCKING where DATEI = 'KUNDEN' and REFERENZ = '17'"_s);
+    auto b = onCustomer(u"RC2"_s, u"PC8"_s, 17);
+    testdb::Connection other(kelo());
+    other.exec(u"insert into LOCKING (DATEI, REFERENZ, BEDIENER, RECHNER, DATUM) "
+               u"values ('KUNDEN', '17', 'RC1', 'PC7', cast('NOW' as date))"_s);
+    b->send({u"edit"_s});
+    QThread::msleep(50);
+    other.tr->Commit();
+    const QJsonObject refused = b->receive();
+    EXPECT_TRUE(refused[u"aborted"_s].toBool()) << refused[u"error"_s].toString().toStdString();
+    const QStringList boxes = boxTexts(refused);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(u"Der Datensatz KUNDEN/17 wird von Bediener RC1 "_s))
+        << boxes[0].toStdString();
+    exec(u"delete from LOCKING where DATEI = 'KUNDEN' and REFERENZ = '17'"_s);
 }
 
 // An administrator deletes the operator's rows in LOCKING: the program learns it from the

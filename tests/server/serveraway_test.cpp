@@ -5,6 +5,10 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace quandor;
 using namespace quandor::servertest;
@@ -80,6 +84,29 @@ TEST_F(ServerAway, EditSurvivesAServerRestart) {
     p.ok({u"locate"_s, u"NR"_s, u"5"_s});
     p.ok({u"edit"_s});
     p.ok({u"cancel"_s});
+}
+
+// A server that takes the connection but never answers (frozen): the connect gives up after
+// its timeout instead of holding the program for minutes.
+TEST(ServerFrozen, ConnectGivesUp) {
+    // Listens, never accepts or answers.
+    const int frozen = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(frozen, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(frozen, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(::listen(frozen, 4), 0);
+    ASSERT_EQ(::getsockname(frozen, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const int port = ntohs(addr.sin_port);
+    Program p({{u"ISC_USER"_s, u"SYSDBA"_s}, {u"ISC_PASSWORD"_s, u"x"_s}});
+    QElapsedTimer t;
+    t.start();
+    const QJsonObject a = p.call({u"connect"_s, u"127.0.0.1/%1:/tmp/KELO.FDB"_s.arg(port)});
+    EXPECT_FALSE(a[u"ok"_s].toBool());
+    EXPECT_LT(t.elapsed(), 40000);
+    ::close(frozen);
 }
 
 } // namespace

@@ -11,6 +11,10 @@ namespace quandor {
 
 using namespace Firebird;
 
+namespace {
+constexpr int kConnectTimeoutSeconds = 15;
+} // namespace
+
 QString TLoggedStatement::text() const {
     QString out = sql;
     for (const auto& [name, value] : params) {
@@ -98,6 +102,8 @@ void TpFIBDatabase::attach(bool create, int pageSize) {
             throw EFIBClientError(QStringLiteral("Anmeldung abgebrochen"));
         if (!user.isEmpty()) dpb.str(isc_dpb_user_name, user.toUtf8());
         if (!password.isEmpty()) dpb.str(isc_dpb_password, password.toUtf8());
+        // A frozen server must not hold the program at the connect forever.
+        dpb.intValue(isc_dpb_connect_timeout, kConnectTimeoutSeconds);
     } else {
         // A local file never goes through a server, even when one runs on this machine.
         dpb.str(isc_dpb_config, QByteArrayLiteral("Providers=Engine12"));
