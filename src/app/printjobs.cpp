@@ -284,7 +284,8 @@ void TCommandRunner::runBatch(const QStringList& section, const TBelegJobs::TBat
     // The form, from the section's report folder or the program's.
     QString folder = folderOf(SectionValue(section, QStringLiteral("Reportpfad")));
     if (folder.isEmpty()) folder = ReportFolder;
-    const QString formFile = JoinPath(folder, batch.Formular.trimmed());
+    // Hosts write form names in any case.
+    const QString formFile = FileInFolder(folder, batch.Formular.trimmed());
     try {
         if (!m_report.LoadFormular(formFile)) return; // recorded under "[Report laden]"
         ReportDataSetList datasets;

@@ -241,14 +241,14 @@ int pdfPages(const QString& file) {
     return -1;
 }
 
-// libcups reads the scheduler's address once per process: one scheduler for all tests.
+// libcups reads the scheduler's address once per process: one scheduler for all tests,
+// stopped when the process ends.
 testcups::CupsScheduler& cups() {
-    static testcups::CupsScheduler* scheduler = [] {
-        auto* s = new testcups::CupsScheduler;
-        if (s->error().isEmpty()) s->addQueue(QStringLiteral("Laser1"));
-        return s;
-    }();
-    return *scheduler;
+    static testcups::CupsScheduler scheduler;
+    static const bool queue =
+        scheduler.error().isEmpty() && scheduler.addQueue(QStringLiteral("Laser1"));
+    (void)queue;
+    return scheduler;
 }
 
 class PrintJobsTest : public testing::Test {
@@ -378,10 +378,11 @@ TEST_F(PrintJobsTest, FormChangeCutsTwoBatchesEachMarkedOnce) {
         run(section(QStringLiteral("[Belege]"),
                     {QStringLiteral("BELEG_1=R|RE|4711|1|%1|Rechnung.fr3|0|N|1").arg(pdf),
                      QStringLiteral("BELEG_2=R|RE|4712|1|%1|Rechnung.fr3|0|N|1").arg(pdf),
-                     QStringLiteral("BELEG_3=R|RE|4711|1|%1|Lieferschein.fr3|0|N|1").arg(pdf)}));
+                     // the form named as a Windows host may write it
+                     QStringLiteral("BELEG_3=R|RE|4711|1|%1|LIEFERSCHEIN.FR3|0|N|1").arg(pdf)}));
     EXPECT_EQ(errorFileText(r), QString());
     const QString first = out.filePath(QStringLiteral("Rechnung_R-RE-4711.pdf"));
-    const QString second = out.filePath(QStringLiteral("Lieferschein_R-RE-4711.pdf"));
+    const QString second = out.filePath(QStringLiteral("LIEFERSCHEIN_R-RE-4711.pdf"));
     EXPECT_EQ(pdfPages(first), 2); // both documents of the first batch
     EXPECT_TRUE(pdfText(first).contains(QStringLiteral("R-RE-4712")));
     EXPECT_EQ(pdfPages(second), 1);
