@@ -66,8 +66,11 @@ TEST_F(ServerAway, EditSurvivesAServerRestart) {
     server->stop();
     const QJsonObject post = failsSoon(p, {u"post"_s});
     const QString message = post[u"error"_s].toString();
-    // Firebird's own words reach the user (under the program's, where it adds one).
-    EXPECT_TRUE(message.contains(u"Error writing data to the connection"_s))
+    // A German sentence says what failed and what to do, Firebird's own words beneath.
+    EXPECT_TRUE(message.startsWith(u"Die Verbindung zum Datenbankserver ist abgebrochen"_s))
+        << message.toStdString();
+    EXPECT_TRUE(
+        message.contains(u"verbinden Sie sich neu.\n\nError writing data to the connection"_s))
         << message.toStdString();
     // The edit is still there with what the user typed.
     EXPECT_EQ(p.ok({u"state"_s}).toInt(), dsEdit);

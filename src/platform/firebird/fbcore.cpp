@@ -7,6 +7,30 @@
 #include <atomic>
 #include <mutex>
 
+namespace quandor {
+
+bool IsConnectionLost(int errorCode) {
+    switch (errorCode) {
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection:
+    case isc_conn_lost:
+    case isc_att_shutdown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString ConnectionLostText(const QString& engineMessage) {
+    return QStringLiteral("Die Verbindung zum Datenbankserver ist abgebrochen, der Vorgang "
+                          "wurde nicht ausgeführt. Bitte prüfen Sie, ob der Firebird-Server "
+                          "läuft und erreichbar ist, und verbinden Sie sich neu.\n\n") +
+           engineMessage;
+}
+
+} // namespace quandor
+
 namespace quandor::fb {
 
 namespace {
@@ -41,7 +65,7 @@ void raise(Firebird::IStatus* status) {
     const ISC_STATUS* v = status->getErrors();
     const int code = (v && v[0] == isc_arg_gds) ? static_cast<int>(v[1]) : 0;
     const int sqlCode = v ? static_cast<int>(isc_sqlcode(v)) : 0;
-    throw EFIBError(text, code, sqlCode);
+    throw EFIBError(IsConnectionLost(code) ? ConnectionLostText(text) : text, code, sqlCode);
 }
 
 Xpb::Xpb(unsigned kind) {
