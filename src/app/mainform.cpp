@@ -798,6 +798,7 @@ bool TMainform::OpenDatabase() {
         if (!firebird) chosen.Close(); // the second kind opens anew every time
         // On Linux kelo.fdb and KELO.FDB are two files: a changed name (with case) closes.
         chosen.SetDataPath(FDatenpfad);
+        ReportRun.Connection = &chosen;
         const bool openable = firebird ? !FDatenpfad.isEmpty() : QFileInfo(FDatenpfad).isFile();
         if (openable && !chosen.Connected()) chosen.Open();
         return true;

@@ -248,6 +248,10 @@ void TCommandRunner::RunCommandSection(const QStringList& section) {
     const TOutputMode mode = OutputModeOf(section);
     const QString errorFolder = QFileInfo(m_errorFile).absolutePath() + u'/';
     m_report.setRunLines(&section);
+    // A section without documents runs the report it names (a selection run).
+    const QString reportName = SectionValue(section, QStringLiteral("Reportname")).trimmed();
+    if (m_jobs.RowCount() == 0 && !reportName.isEmpty())
+        runReport(section, reportName, mode, errorFolder);
     for (int first = 1; first <= m_jobs.RowCount();) {
         const TBelegJobs::TBatch batch = m_jobs.BatchAt(first);
         runBatch(section, batch, mode, errorFolder);
@@ -257,6 +261,45 @@ void TCommandRunner::RunCommandSection(const QStringList& section) {
         first = batch.end;
     }
     m_report.setRunLines(nullptr);
+}
+
+void TCommandRunner::runReport(const QStringList& section, const QString& name, TOutputMode mode,
+                               const QString& errorFolder) {
+    const QString heading = m_heading;
+    const auto error = [this, &heading](const QString& message) {
+        AddError(m_errors, heading, message);
+    };
+    if (mode == TOutputMode::Preview && !DialogsAllowed) {
+        error(QStringLiteral("'%1': Eine Vorschau braucht eine Anzeige.").arg(name));
+        return;
+    }
+    QString folder = folderOf(SectionValue(section, QStringLiteral("Reportpfad")));
+    if (folder.isEmpty()) folder = ReportFolder;
+    try {
+        if (!m_report.LoadFormular(FileInFolder(folder, name))) return; // recorded by the load
+        m_report.Prepare(ReportDataSetList());
+        if (mode == TOutputMode::Preview) {
+            m_report.ShowPreview(DialogParent);
+            return;
+        }
+        if (mode == TOutputMode::Export) {
+            QString target = folderOf(SectionValue(section, QStringLiteral("Exportpfad")));
+            if (target.isEmpty()) target = errorFolder;
+            m_report.ExportPdf(target + QFileInfo(name).completeBaseName() +
+                               QStringLiteral(".pdf"));
+        } else {
+            TReportRun::TPrintRequest request;
+            request.printer =
+                m_report.Report.prop(QStringLiteral("PrintOptions.Printer"), TReportRun::kPrinter);
+            request.dialog = mode == TOutputMode::PrinterDialog && DialogsAllowed;
+            request.parent = DialogParent;
+            QString refused;
+            if (!m_report.PrintPrepared(request, &refused) && !refused.isEmpty()) error(refused);
+        }
+    } catch (const Exception& e) {
+        error(QStringLiteral("Report '%1': %2").arg(name, e.message()));
+    }
+    m_report.ClearPrepared();
 }
 
 void TCommandRunner::runBatch(const QStringList& section, const TBelegJobs::TBatch& batch,

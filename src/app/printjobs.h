@@ -83,6 +83,8 @@ class TCommandRunner {
   private:
     void runBatch(const QStringList& section, const TBelegJobs::TBatch& batch, TOutputMode mode,
                   const QString& errorFolder);
+    void runReport(const QStringList& section, const QString& name, TOutputMode mode,
+                   const QString& errorFolder);
     TResult writeErrors();
 
     TkbmMemTable& m_errors;

@@ -46,14 +46,15 @@ static void loadCurrent(TMainform& form, const QString& reportPfad) {
 }
 
 void TMainform::PreviewExecute() {
-    if (PG_Control->currentWidget() == TS_Selektion) notYet(QStringLiteral("Vorschau"));
+    if (PG_Control->currentWidget() == TS_Selektion) return RunSelection(QStringLiteral("PREVIEW"));
     loadCurrent(*this, FReportPfad.isEmpty() ? FExePath : FReportPfad);
     ReportRun.Prepare(ReportDataSetList());
     ReportRun.ShowPreview(this);
 }
 
 void TMainform::DruckenExecute() {
-    if (PG_Control->currentWidget() == TS_Selektion) notYet(QStringLiteral("Drucken"));
+    if (PG_Control->currentWidget() == TS_Selektion)
+        return RunSelection(QStringLiteral("PRINTERDIALOG"));
     loadCurrent(*this, FReportPfad.isEmpty() ? FExePath : FReportPfad);
     ReportRun.Prepare(ReportDataSetList());
     TReportRun::TPrintRequest request;

@@ -62,6 +62,7 @@ void TReportRun::Prepare(ReportDataSetList datasets) {
     ReportEngineOptions options;
     options.datasets = std::move(datasets);
     options.maxMemoryMb = kMaxMemorySize;
+    options.connection = Connection;
     try {
         m_engine->start(Report, std::move(options));
         m_engine->prepareAll();

@@ -21,6 +21,8 @@ class TReportRun {
     ~TReportRun();
 
     TfrxReport Report;
+    // The business database the report's queries read (the connection the run opened).
+    TDbConnection* Connection = nullptr;
 
     // ---- settings of the report object
     static constexpr double kMaxMemorySize = 10000000; // prepared-page cache, capped by the engine

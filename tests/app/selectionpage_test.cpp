@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -465,12 +466,12 @@ TEST_F(SelectionRunTest, SelectionRunsStoresInSlotTwoAndComesBackInANewInstance)
         form->TA_Sortierung.Edit(); // left in edit mode: the run posts it
         form->TA_Sortierung.FieldByName("Sortierung").SetAsString("fallend");
 
-        form->RunSelection("PREVIEW");
+        form->RunSelection("EXPORT");
         EXPECT_EQ(form->SelectSQL(), expectedSql);
         EXPECT_EQ(form->CommandList().lines(),
                   (QStringList{"SQL_IBXQuery1=" + expectedSql, "Datenpfad=" + db.path(),
                                "Reportname=KUN_Liste.fr3", "Reportpfad=" + reports() + u'/',
-                               "Ausgabe=PREVIEW"}));
+                               "Ausgabe=EXPORT"}));
         const QStringList rows = selectRows(*form, form->SelectSQL());
         EXPECT_EQ(rows, (QStringList{"903 Mayer", "902 müller", "901 Meier"}));
         EXPECT_EQ(rows, selectRows(*form, plain));
@@ -502,10 +503,36 @@ TEST_F(SelectionRunTest, SelectionRunsStoresInSlotTwoAndComesBackInANewInstance)
     again->BT_SelLaden->click();
     EXPECT_EQ(rowsOf(again->TA_Selektion), selection);
     EXPECT_EQ(rowsOf(again->TA_Sortierung), sort);
-    again->RunSelection("PREVIEW");
+    again->RunSelection("EXPORT");
     EXPECT_EQ(again->SelectSQL(), expectedSql);
     EXPECT_EQ(selectRows(*again, again->SelectSQL()), selectRows(*again, plain));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// The run prints what the grids ask for: exactly those rows, in that order.
+TEST_F(SelectionRunTest, ExportedRunHoldsExactlyTheSelectedRowsInOrder) {
+    auto form = start();
+    form->BT_SelLaden->click();
+    form->SelectionPage->GR_SelektonDragDrop("NAME");
+    form->SelectionPage->GR_SelektonDragDrop("ORT");
+    form->SelectionPage->GR_SortDragDrop("NR");
+    set(form->TA_Selektion, 1, "von", "m%");
+    set(form->TA_Selektion, 2, "von", "Berlin");
+    form->TA_Sortierung.Edit();
+    form->TA_Sortierung.FieldByName("Sortierung").SetAsString("fallend");
+    form->RunSelection("EXPORT");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"),
+               {tmp.filePath(QStringLiteral("bin/KUN_Liste.pdf")), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
+    const qsizetype mayer = pdf.indexOf(QStringLiteral("Mayer")),
+                    mueller = pdf.indexOf(QStringLiteral("müller")),
+                    meier = pdf.indexOf(QStringLiteral("Meier"));
+    EXPECT_TRUE(mayer >= 0 && mayer < mueller && mueller < meier) << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains(QStringLiteral("Maas"))) << pdf.toStdString();
 }
 
 } // namespace
