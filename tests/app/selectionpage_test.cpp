@@ -535,4 +535,19 @@ TEST_F(SelectionRunTest, ExportedRunHoldsExactlyTheSelectedRowsInOrder) {
     EXPECT_FALSE(pdf.contains(QStringLiteral("Maas"))) << pdf.toStdString();
 }
 
+// A value the database cannot convert stops the run with the database's message, shown in a
+// box; nothing is written.
+TEST_F(SelectionRunTest, RunErrorsAreShownInABoxAndNothingIsWritten) {
+    auto form = start();
+    form->BT_SelLaden->click();
+    form->SelectionPage->GR_SelektonDragDrop("NR");
+    set(form->TA_Selektion, 1, "von", "10) or (1=1");
+    form->RunSelection("EXPORT");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("KUN_Liste.fr3")) &&
+                messages[0].contains(QStringLiteral("conversion error")))
+        << messages[0].toStdString();
+    EXPECT_FALSE(QFile::exists(tmp.filePath(QStringLiteral("bin/KUN_Liste.pdf"))));
+}
+
 } // namespace
