@@ -59,37 +59,38 @@ TEST(OpenFailure, EachEngineErrorGetsItsGermanSentence) {
         const char* what;
         QString path;
         EFIBError error;
-        TOpenFailure failure;
+        TDatabaseFailure failure;
         const char16_t* sentence; // the start of the German sentence
     };
     const Case cases[] = {
         {"missing", dir.filePath(u"fehlt/KELO.FDB"_qs),
-         openError(dir.filePath(u"fehlt/KELO.FDB"_qs)), TOpenFailure::MissingFile,
+         openError(dir.filePath(u"fehlt/KELO.FDB"_qs)), TDatabaseFailure::MissingFile,
          u"Die Datenbank „%1“ wurde nicht gefunden."},
-        {"text file", text, openError(text), TOpenFailure::NotADatabase,
+        {"text file", text, openError(text), TDatabaseFailure::NotADatabase,
          u"„%1“ ist keine Datenbank."},
-        {"zeros", zeros, openError(zeros), TOpenFailure::NotADatabase,
+        {"zeros", zeros, openError(zeros), TDatabaseFailure::NotADatabase,
          u"„%1“ ist keine Datenbank."},
-        {"folder", dir.path(), openError(dir.path()), TOpenFailure::NotADatabase,
+        {"folder", dir.path(), openError(dir.path()), TDatabaseFailure::NotADatabase,
          u"„%1“ ist keine Datenbank."},
         {"server down", u"127.0.0.1/1:/daten/KELO.FDB"_qs,
-         openError(u"127.0.0.1/1:/daten/KELO.FDB"_qs), TOpenFailure::ServerUnreachable,
+         openError(u"127.0.0.1/1:/daten/KELO.FDB"_qs), TDatabaseFailure::ServerUnreachable,
          u"Der Datenbankserver für „%1“ ist nicht erreichbar."},
-        {"in use", held.path(), openError(held.path()), TOpenFailure::InUse,
+        {"in use", held.path(), openError(held.path()), TDatabaseFailure::InUse,
          u"Die Datenbank „%1“ ist von einem anderen Programm geöffnet."},
         // A server's refusal, as the client reports it.
         {"login", u"server:/daten/KELO.FDB"_qs,
          EFIBError(u"Your user name and password are not defined. Ask your database "
                    "administrator to set up a Firebird login."_qs,
                    335544472, -902),
-         TOpenFailure::LoginRefused, u"Der Datenbankserver hat die Anmeldung für „%1“ abgelehnt"},
+         TDatabaseFailure::LoginRefused,
+         u"Der Datenbankserver hat die Anmeldung für „%1“ abgelehnt"},
         {"other", u"/daten/KELO.FDB"_qs,
          EFIBError(u"internal gds software consistency check"_qs, 335544333, -902),
-         TOpenFailure::Other, u"Die Datenbank „%1“ konnte nicht geöffnet werden."},
+         TDatabaseFailure::Other, u"Die Datenbank „%1“ konnte nicht geöffnet werden."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ClassifyOpenFailure(c.error.errorCode(), c.error.message()), c.failure)
+        EXPECT_EQ(ClassifyDatabaseError(c.error.errorCode(), c.error.message()), c.failure)
             << c.error.message().toStdString();
         const QString shown = OpenFailureText(c.path, c.error.errorCode(), c.error.message());
         EXPECT_TRUE(shown.startsWith(QString::fromUtf16(c.sentence).arg(c.path)))

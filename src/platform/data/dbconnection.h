@@ -74,9 +74,14 @@ class TDbConnection : public QObject {
   Q_SIGNALS:
     // After every change of Connected().
     void ConnectedChanged(bool connected);
+    // A statement or transaction failed because the open connection broke (the server
+    // stopped, the network went away); with the database's message. Connected() stays true
+    // until the connection is closed or opened again.
+    void ConnectionLost(const QString& message);
 
   protected:
     void NotifyConnected(bool connected) { Q_EMIT ConnectedChanged(connected); }
+    void NotifyConnectionLost(const QString& message) { Q_EMIT ConnectionLost(message); }
 };
 
 } // namespace quandor

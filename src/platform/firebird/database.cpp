@@ -1,6 +1,7 @@
 #include "platform/firebird/database.h"
 
 #include "platform/firebird/datapath.h"
+#include "platform/firebird/dberror.h"
 #include "platform/firebird/fbcore.h"
 #include "platform/firebird/query.h"
 
@@ -218,14 +219,14 @@ void TpFIBDatabase::ExecuteImmediate(const QString& sql) {
     const QByteArray text = fbcharset::encode(m_codec, sql);
     m_log.add({sql, {}});
     fb::Ref<ITransaction> tra(
-        fb::call([&](auto* st) { return m_attachment->startTransaction(st, 0, nullptr); }));
+        fb::callOn(this, [&](auto* st) { return m_attachment->startTransaction(st, 0, nullptr); }));
     try {
-        fb::call([&](auto* st) {
+        fb::callOn(this, [&](auto* st) {
             m_attachment->execute(st, tra.get(), 0, text.constData(),
                                   static_cast<unsigned>(m_dialect), nullptr, nullptr, nullptr,
                                   nullptr);
         });
-        fb::call([&](auto* st) { tra->commit(st); });
+        fb::callOn(this, [&](auto* st) { tra->commit(st); });
         tra.release();
     } catch (const EFIBError&) {
         try {
@@ -235,6 +236,14 @@ void TpFIBDatabase::ExecuteImmediate(const QString& sql) {
         }
         throw;
     }
+}
+
+void TpFIBDatabase::noteFailure(const EFIBError& e) {
+    if (IsConnectionLost(e.errorCode())) NotifyConnectionLost(e.message());
+}
+
+void fb::noteFailure(TpFIBDatabase* db, const EFIBError& e) {
+    if (db) db->noteFailure(e);
 }
 
 void TpFIBDatabase::registerTransaction(TpFIBTransaction* tr) {
@@ -259,14 +268,9 @@ TpFIBTransaction::TpFIBTransaction(TpFIBDatabase* db) {
 }
 
 TpFIBTransaction::~TpFIBTransaction() {
-    try {
-        if (Active()) Rollback();
-    } catch (const Exception&) {
-    }
-    if (m_tra) {
-        if (!fb::engineDown()) m_tra->release();
-        m_tra = nullptr;
-    }
+    // Rolled back without a word: a destructor reports nothing, not even a broken connection
+    // (its listeners may be half destroyed with the owner).
+    databaseClosing();
     for (auto* q : std::vector(m_queries))
         q->setTransaction(nullptr);
     if (m_db) m_db->unregisterTransaction(this);
@@ -314,8 +318,8 @@ void TpFIBTransaction::StartTransaction() {
                                   raw.trimmed());
     }
     IAttachment* att = m_db->attachment();
-    m_tra =
-        fb::call([&](auto* st) { return att->startTransaction(st, tpb.length(), tpb.buffer()); });
+    m_tra = fb::callOn(
+        m_db, [&](auto* st) { return att->startTransaction(st, tpb.length(), tpb.buffer()); });
 }
 
 void TpFIBTransaction::endQueries() {
@@ -326,25 +330,25 @@ void TpFIBTransaction::endQueries() {
 void TpFIBTransaction::Commit() {
     checkActive();
     endQueries();
-    fb::call([&](auto* st) { m_tra->commit(st); });
+    fb::callOn(m_db, [&](auto* st) { m_tra->commit(st); });
     m_tra = nullptr;
 }
 
 void TpFIBTransaction::CommitRetaining() {
     checkActive();
-    fb::call([&](auto* st) { m_tra->commitRetaining(st); });
+    fb::callOn(m_db, [&](auto* st) { m_tra->commitRetaining(st); });
 }
 
 void TpFIBTransaction::Rollback() {
     checkActive();
     endQueries();
-    fb::call([&](auto* st) { m_tra->rollback(st); });
+    fb::callOn(m_db, [&](auto* st) { m_tra->rollback(st); });
     m_tra = nullptr;
 }
 
 void TpFIBTransaction::RollbackRetaining() {
     checkActive();
-    fb::call([&](auto* st) { m_tra->rollbackRetaining(st); });
+    fb::callOn(m_db, [&](auto* st) { m_tra->rollbackRetaining(st); });
 }
 
 void TpFIBTransaction::databaseClosing() {

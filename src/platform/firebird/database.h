@@ -114,6 +114,8 @@ class TpFIBDatabase : public TDbConnection {
     void registerQuery(TFIBQuery* q);
     void unregisterQuery(TFIBQuery* q);
     void checkConnected() const;
+    // Tells the listeners when the failure says that the connection broke.
+    void noteFailure(const EFIBError& e);
 
   private:
     QString paramValue(const char16_t* key) const;

@@ -1,35 +1,12 @@
 #include "platform/firebird/fbcore.h"
 
+#include "platform/firebird/dberror.h"
 #include "platform/firebird/engine.h"
 #include "platform/rtl/shutdown.h"
 
 #include <QByteArray>
 #include <atomic>
 #include <mutex>
-
-namespace quandor {
-
-bool IsConnectionLost(int errorCode) {
-    switch (errorCode) {
-    case isc_net_read_err:
-    case isc_net_write_err:
-    case isc_lost_db_connection:
-    case isc_conn_lost:
-    case isc_att_shutdown:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString ConnectionLostText(const QString& engineMessage) {
-    return QStringLiteral("Die Verbindung zum Datenbankserver ist abgebrochen, der Vorgang "
-                          "wurde nicht ausgeführt. Bitte prüfen Sie, ob der Firebird-Server "
-                          "läuft und erreichbar ist, und verbinden Sie sich neu.\n\n") +
-           engineMessage;
-}
-
-} // namespace quandor
 
 namespace quandor::fb {
 

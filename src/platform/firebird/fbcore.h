@@ -7,6 +7,10 @@
 #include <firebird/Interface.h>
 #include <utility>
 
+namespace quandor {
+class TpFIBDatabase;
+}
+
 namespace quandor::fb {
 
 // The master interface; the first call registers the engine shutdown with the process
@@ -38,6 +42,18 @@ template <class F> decltype(auto) call(F&& f) {
         return std::forward<F>(f)(&st);
     } catch (const Firebird::FbException& e) {
         raise(e.getStatus());
+    }
+}
+
+// Like call, and a failure that says the connection broke is told to the database's
+// listeners (db may be null).
+void noteFailure(TpFIBDatabase* db, const EFIBError& e);
+template <class F> decltype(auto) callOn(TpFIBDatabase* db, F&& f) {
+    try {
+        return call(std::forward<F>(f));
+    } catch (const EFIBError& e) {
+        noteFailure(db, e);
+        throw;
     }
 }
 

@@ -18,12 +18,6 @@ class EFIBError : public Exception {
     int m_sqlCode;
 };
 
-// Whether the error says that an open connection broke: the server stopped or the network
-// went away. (Failing to connect at all is told apart by the open.)
-bool IsConnectionLost(int errorCode);
-// What the user reads then: what failed and what to do, Firebird's own message beneath.
-QString ConnectionLostText(const QString& engineMessage);
-
 // Misuse of the client objects (no database, statement not prepared, unknown parameter).
 class EFIBClientError : public Exception {
   public:

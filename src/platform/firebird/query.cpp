@@ -358,7 +358,7 @@ void TFIBQuery::Prepare() {
     const QByteArray text = fbcharset::encode(m_db->codec(), m_parsedSql);
     IAttachment* att = m_db->attachment();
     try {
-        d->stmt.reset(fb::call([&](auto* st) {
+        d->stmt.reset(fb::callOn(m_db, [&](auto* st) {
             return att->prepare(st, m_tr->handle(), 0, text.constData(),
                                 static_cast<unsigned>(m_db->SQLDialect()),
                                 IStatement::PREPARE_PREFETCH_METADATA);
@@ -582,7 +582,7 @@ TLoggedStatement TFIBQuery::loggedStatement() const {
 
 void TFIBQuery::run(IMessageMetadata* meta, unsigned char* buf) {
     ITransaction* tra = m_tr->handle();
-    fb::call([&](auto* st) {
+    fb::callOn(m_db, [&](auto* st) {
         if (d->hasCursor) {
             d->rs.reset(d->stmt->openCursor(st, tra, meta, buf, d->outMeta.get(), 0));
             m_eof = false;
@@ -614,7 +614,12 @@ bool TFIBQuery::Next() {
     try {
         r = d->rs->fetchNext(&d->fetchStatus, d->outBuf.data());
     } catch (const FbException& e) {
-        fb::raise(e.getStatus());
+        try {
+            fb::raise(e.getStatus());
+        } catch (const EFIBError& failure) {
+            fb::noteFailure(m_db, failure);
+            throw;
+        }
     }
     m_hasRow = r == IStatus::RESULT_OK;
     m_eof = !m_hasRow;
@@ -789,7 +794,7 @@ QByteArray TFIBQuery::blobBytes(int index) const {
     if (!m_tr || !m_tr->Active())
         throw EFIBClientError(QStringLiteral("Transaction is not active"));
     QByteArray out;
-    fb::call([&](auto* st) {
+    fb::callOn(m_db, [&](auto* st) {
         fb::Ref<IBlob> blob(m_db->attachment()->openBlob(st, m_tr->handle(), &id, 0, nullptr));
         char chunk[32768];
         for (;;) {

@@ -1,81 +1,88 @@
-#include "app/databaseerror.h"
+#include "platform/firebird/dberror.h"
+
+#include <ibase.h>
 
 namespace quandor {
 
-namespace {
-// Firebird's error codes (first code of the status vector).
-constexpr int kBadDbFormat = 335544323;
-constexpr int kIoError = 335544344;
-constexpr int kSysRequest = 335544373;
-constexpr int kLogin = 335544472;
-constexpr int kNetworkError = 335544721;
-} // namespace
-
-TOpenFailure ClassifyOpenFailure(int errorCode, const QString& message) {
+TDatabaseFailure ClassifyDatabaseError(int errorCode, const QString& message) {
     const auto says = [&message](const char* text) {
         return message.contains(QLatin1String(text), Qt::CaseInsensitive);
     };
-    switch (errorCode) {
-    case kBadDbFormat:
-        return TOpenFailure::NotADatabase;
-    case kLogin:
-        return TOpenFailure::LoginRefused;
-    case kNetworkError:
-        return TOpenFailure::ServerUnreachable;
-    case kIoError:
-    case kSysRequest:
+    switch (static_cast<ISC_STATUS>(errorCode)) {
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection:
+    case isc_conn_lost:
+    case isc_att_shutdown:
+        return TDatabaseFailure::ConnectionLost;
+    case isc_bad_db_format:
+        return TDatabaseFailure::NotADatabase;
+    case isc_login:
+        return TDatabaseFailure::LoginRefused;
+    case isc_network_error:
+        return TDatabaseFailure::ServerUnreachable;
+    case isc_io_error:
+    case isc_sys_request:
         // The embedded engine of another process holds the file.
-        if (says("already opened with engine instance")) return TOpenFailure::InUse;
-        if (says("No such file or directory")) return TOpenFailure::MissingFile;
-        if (says("Permission denied")) return TOpenFailure::NoAccess;
+        if (says("already opened with engine instance")) return TDatabaseFailure::InUse;
+        if (says("No such file or directory")) return TDatabaseFailure::MissingFile;
+        if (says("Permission denied")) return TDatabaseFailure::NoAccess;
         if (says("File size is less than expected") || says("Is a directory"))
-            return TOpenFailure::NotADatabase;
-        return TOpenFailure::Other;
+            return TDatabaseFailure::NotADatabase;
+        return TDatabaseFailure::Other;
     default:
         // The second database kind reports in SQLite's words.
-        if (says("file is not a database")) return TOpenFailure::NotADatabase;
-        return TOpenFailure::Other;
+        if (says("file is not a database")) return TDatabaseFailure::NotADatabase;
+        return TDatabaseFailure::Other;
     }
 }
 
 QString OpenFailureText(const QString& dataPath, int errorCode, const QString& engineMessage) {
     QString sentence;
-    switch (ClassifyOpenFailure(errorCode, engineMessage)) {
-    case TOpenFailure::MissingFile:
+    switch (ClassifyDatabaseError(errorCode, engineMessage)) {
+    case TDatabaseFailure::MissingFile:
         sentence = QStringLiteral("Die Datenbank „%1“ wurde nicht gefunden. Bitte prüfen Sie den "
                                   "Datenpfad oder wählen Sie die Datei mit „Datenpfad“.");
         break;
-    case TOpenFailure::NotADatabase:
+    case TDatabaseFailure::NotADatabase:
         sentence = QStringLiteral("„%1“ ist keine Datenbank. Bitte wählen Sie als Datenpfad die "
                                   "Datenbankdatei (.FDB oder .GDB).");
         break;
-    case TOpenFailure::NoAccess:
+    case TDatabaseFailure::NoAccess:
         sentence = QStringLiteral("Keine Berechtigung für die Datenbank „%1“. Bitte prüfen Sie die "
                                   "Zugriffsrechte der Datei und ihres Ordners.");
         break;
-    case TOpenFailure::LoginRefused:
+    case TDatabaseFailure::LoginRefused:
         sentence = QStringLiteral(
             "Der Datenbankserver hat die Anmeldung für „%1“ abgelehnt: Benutzername oder "
             "Passwort ist falsch. Bitte prüfen Sie ISC_USER und ISC_PASSWORD oder die Datei "
             "~/.config/quandor/firebird.conf.");
         break;
-    case TOpenFailure::ServerUnreachable:
+    case TDatabaseFailure::ServerUnreachable:
         sentence = QStringLiteral("Der Datenbankserver für „%1“ ist nicht erreichbar. Bitte prüfen "
                                   "Sie Rechnername und Port im Datenpfad und ob der "
                                   "Firebird-Server läuft.");
         break;
-    case TOpenFailure::InUse:
+    case TDatabaseFailure::InUse:
         sentence = QStringLiteral(
             "Die Datenbank „%1“ ist von einem anderen Programm geöffnet. Ohne Server kann nur "
             "ein Programm eine Datenbankdatei zugleich öffnen. Schließen Sie das andere Programm, "
             "oder tragen Sie für gemeinsames Arbeiten einen Firebird-Server in den Datenpfad ein "
             "(Rechner:/Pfad/KELO.FDB, siehe README, Abschnitt „Databases“).");
         break;
-    case TOpenFailure::Other:
+    case TDatabaseFailure::ConnectionLost:
+    case TDatabaseFailure::Other:
         sentence = QStringLiteral("Die Datenbank „%1“ konnte nicht geöffnet werden.");
         break;
     }
     return sentence.arg(dataPath) + QStringLiteral("\n\n") + engineMessage;
+}
+
+QString ConnectionLostText(const QString& engineMessage) {
+    return QStringLiteral("Die Verbindung zum Datenbankserver ist abgebrochen, der Vorgang "
+                          "wurde nicht ausgeführt. Bitte prüfen Sie, ob der Firebird-Server "
+                          "läuft und erreichbar ist, und verbinden Sie sich neu.\n\n") +
+           engineMessage;
 }
 
 } // namespace quandor
