@@ -10,18 +10,6 @@ namespace quandor {
 
 namespace {
 
-int ordinalOf(const TfrxComponent& c, const QString& name, const QStringList& identifiers,
-              int fallback) {
-    const QString v = c.prop(name);
-    if (v.isEmpty()) return fallback;
-    bool ok = false;
-    const int n = v.toInt(&ok);
-    if (ok) return n;
-    for (int i = 0; i < identifiers.size(); ++i)
-        if (identifiers[i].compare(v, Qt::CaseInsensitive) == 0) return i;
-    return fallback;
-}
-
 InlineFormat displayFormatOf(const TfrxCustomMemoView& m) {
     InlineFormat f;
     f.format = m.displayFormat();
@@ -88,24 +76,24 @@ std::unique_ptr<CompiledView> Compiler::view(const TfrxComponent& c, CompiledBan
     v->onAfterPrint = c.prop(QStringLiteral("OnAfterPrint"));
     v->onAfterData = c.prop(QStringLiteral("OnAfterData"));
     v->stretchMode = static_cast<StretchMode>(
-        ordinalOf(c, QStringLiteral("StretchMode"),
-                  {QStringLiteral("smDontStretch"), QStringLiteral("smActualHeight"),
-                   QStringLiteral("smMaxHeight")},
-                  0));
-    v->shiftWhenOverlapped = ordinalOf(c, QStringLiteral("ShiftMode"),
-                                       {QStringLiteral("smDontShift"), QStringLiteral("smAlways"),
-                                        QStringLiteral("smWhenOverlapped")},
-                                       1) != 0;
+        c.enumProp(QStringLiteral("StretchMode"),
+                   {QStringLiteral("smDontStretch"), QStringLiteral("smActualHeight"),
+                    QStringLiteral("smMaxHeight")},
+                   0));
+    v->shiftWhenOverlapped = c.enumProp(QStringLiteral("ShiftMode"),
+                                        {QStringLiteral("smDontShift"), QStringLiteral("smAlways"),
+                                         QStringLiteral("smWhenOverlapped")},
+                                        1) != 0;
     if (auto* tv = dynamic_cast<const TfrxView*>(&c)) {
         v->align = tv->align();
         v->frameTyp = tv->frameTyp();
         v->frameColor = tv->frameColor();
         v->frameWidth = tv->frameWidth();
-        v->frameStyle = ordinalOf(c, QStringLiteral("Frame.Style"),
-                                  {QStringLiteral("fsSolid"), QStringLiteral("fsDash"),
-                                   QStringLiteral("fsDot"), QStringLiteral("fsDashDot"),
-                                   QStringLiteral("fsDashDotDot"), QStringLiteral("fsDouble")},
-                                  0);
+        v->frameStyle = c.enumProp(QStringLiteral("Frame.Style"),
+                                   {QStringLiteral("fsSolid"), QStringLiteral("fsDash"),
+                                    QStringLiteral("fsDot"), QStringLiteral("fsDashDot"),
+                                    QStringLiteral("fsDashDotDot"), QStringLiteral("fsDouble")},
+                                   0);
         v->fillColor = tv->fillColor();
         v->font = tv->effectiveFont();
         v->dataSet = tv->dataSetName();

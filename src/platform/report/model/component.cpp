@@ -125,6 +125,18 @@ bool TfrxComponent::boolProp(const QString& name, bool fallback) const {
     return fallback;
 }
 
+int TfrxComponent::enumProp(const QString& name, const QStringList& identifiers,
+                            int fallback) const {
+    const QString v = prop(name);
+    if (v.isEmpty()) return fallback;
+    bool ok = false;
+    const int ordinal = v.toInt(&ok);
+    if (ok) return ordinal >= 0 && ordinal < identifiers.size() ? ordinal : fallback;
+    for (int k = 0; k < identifiers.size(); ++k)
+        if (identifiers[k].compare(v, Qt::CaseInsensitive) == 0) return k;
+    return fallback;
+}
+
 void TfrxComponent::setBoolProp(const QString& name, bool value) {
     setProp(name, value ? QStringLiteral("True") : QStringLiteral("False"));
 }

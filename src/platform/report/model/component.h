@@ -60,6 +60,9 @@ class TfrxComponent {
     int intProp(const QString& name, int fallback = 0) const;
     void setIntProp(const QString& name, int value) { setProp(name, QString::number(value)); }
     bool boolProp(const QString& name, bool fallback = false) const;
+    // An enumeration written as identifier ("haRight", any case) or, in converted files, as
+    // ordinal ("1"); the fallback when absent, unknown or out of range.
+    int enumProp(const QString& name, const QStringList& identifiers, int fallback) const;
     void setBoolProp(const QString& name, bool value);
     // Character data of the element (report files normally have none).
     const QString& text() const { return m_text; }

@@ -17,21 +17,6 @@ TfrxFont readFont(const TfrxComponent& c, const TfrxFont& base) {
     return f;
 }
 
-// An enumeration written as identifier ("haRight") or, in converted files, as ordinal ("1").
-int enumProp(const TfrxComponent& c, const QString& name, const QStringList& identifiers,
-             int fallback) {
-    const QString v = c.prop(name);
-    if (v.isEmpty()) return fallback;
-    bool ok = false;
-    const int ordinal = v.toInt(&ok);
-    if (ok) return ordinal >= 0 && ordinal < identifiers.size() ? ordinal : fallback;
-    const int i = identifiers.indexOf(v, 0);
-    if (i >= 0) return i;
-    for (int k = 0; k < identifiers.size(); ++k)
-        if (identifiers[k].compare(v, Qt::CaseInsensitive) == 0) return k;
-    return fallback;
-}
-
 QByteArray hexProp(const TfrxComponent& c, const QString& name) {
     bool ok = false;
     const QByteArray bytes = fr3::fromHex(c.prop(name), &ok);
@@ -54,7 +39,7 @@ TfrxFont TfrxPage::font() const {
 }
 
 TfrxPrinterOrientation TfrxReportPage::orientation() const {
-    return enumProp(*this, QStringLiteral("Orientation"),
+    return enumProp(QStringLiteral("Orientation"),
                     {QStringLiteral("poPortrait"), QStringLiteral("poLandscape")}, 0) == 1
                ? TfrxPrinterOrientation::Landscape
                : TfrxPrinterOrientation::Portrait;
@@ -107,7 +92,7 @@ int TfrxView::fillColor() const {
 
 TfrxAlign TfrxView::align() const {
     return static_cast<TfrxAlign>(
-        enumProp(*this, QStringLiteral("Align"),
+        enumProp(QStringLiteral("Align"),
                  {QStringLiteral("baNone"), QStringLiteral("baLeft"), QStringLiteral("baRight"),
                   QStringLiteral("baCenter"), QStringLiteral("baWidth"), QStringLiteral("baBottom"),
                   QStringLiteral("baClient")},
@@ -128,7 +113,7 @@ void TfrxCustomMemoView::setMemoText(const QString& text) {
 }
 
 TfrxHAlign TfrxCustomMemoView::hAlign() const {
-    return static_cast<TfrxHAlign>(enumProp(*this, QStringLiteral("HAlign"),
+    return static_cast<TfrxHAlign>(enumProp(QStringLiteral("HAlign"),
                                             {QStringLiteral("haLeft"), QStringLiteral("haRight"),
                                              QStringLiteral("haCenter"), QStringLiteral("haBlock")},
                                             0));
@@ -136,13 +121,13 @@ TfrxHAlign TfrxCustomMemoView::hAlign() const {
 
 TfrxVAlign TfrxCustomMemoView::vAlign() const {
     return static_cast<TfrxVAlign>(enumProp(
-        *this, QStringLiteral("VAlign"),
+        QStringLiteral("VAlign"),
         {QStringLiteral("vaTop"), QStringLiteral("vaBottom"), QStringLiteral("vaCenter")}, 0));
 }
 
 TfrxFormatKind TfrxCustomMemoView::displayFormatKind() const {
     return static_cast<TfrxFormatKind>(
-        enumProp(*this, QStringLiteral("DisplayFormat.Kind"),
+        enumProp(QStringLiteral("DisplayFormat.Kind"),
                  {QStringLiteral("fkText"), QStringLiteral("fkNumeric"),
                   QStringLiteral("fkDateTime"), QStringLiteral("fkBoolean")},
                  0));
@@ -150,7 +135,7 @@ TfrxFormatKind TfrxCustomMemoView::displayFormatKind() const {
 
 TfrxShapeKind TfrxShapeView::shape() const {
     return static_cast<TfrxShapeKind>(enumProp(
-        *this, QStringLiteral("Shape"),
+        QStringLiteral("Shape"),
         {QStringLiteral("skRectangle"), QStringLiteral("skRoundRectangle"),
          QStringLiteral("skEllipse"), QStringLiteral("skTriangle"), QStringLiteral("skDiamond"),
          QStringLiteral("skDiagonal1"), QStringLiteral("skDiagonal2")},
