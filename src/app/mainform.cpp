@@ -281,41 +281,37 @@ void TMainform::buildActions() {
     // Captions carry their Alt+letter ("&"); buttons show the same text with the letter
     // underlined, and the hint stays the tool tip when a narrow bar shows only the icon.
     auto make = [this](const char* name, const QString& caption, const QString& hint,
-                       const char* icon = nullptr,
-                       QStyle::StandardPixmap fallback = QStyle::SP_CustomBase) {
+                       const char* icon) {
         auto* a = new QAction(caption, this);
         a->setObjectName(QString::fromLatin1(name));
         a->setIconText(caption);
         a->setToolTip(hint);
         a->setStatusTip(hint);
-        if (icon) a->setIcon(ThemeIcon(QString::fromLatin1(icon), fallback));
+        a->setIcon(ProgramIcon(QString::fromLatin1(icon)));
         return a;
     };
-    Neu = make("Neu", QStringLiteral("&Neu"), QStringLiteral("Neue Report"), "document-new",
-               QStyle::SP_FileIcon);
-    SelectReportDir =
-        make("SelectReportDir", QStringLiteral("&Reportladen"), QStringLiteral("Report laden"),
-             "document-open", QStyle::SP_DialogOpenButton);
+    Neu = make("Neu", QStringLiteral("&Neu"), QStringLiteral("Neue Report"), "document-new");
+    SelectReportDir = make("SelectReportDir", QStringLiteral("&Reportladen"),
+                           QStringLiteral("Report laden"), "document-open");
     Datenpfad = make("Datenpfad", QStringLiteral("Datenp&fad"),
-                     QStringLiteral("Datenpfad einstellen"), "folder-open", QStyle::SP_DirOpenIcon);
-    Reportdesigner =
-        make("Reportdesigner", QStringLiteral("Reportd&esigner"), QStringLiteral("Reportdesigner"),
-             "accessories-text-editor", QStyle::SP_FileDialogDetailedView);
+                     QStringLiteral("Datenpfad einstellen"), "server-database");
+    Reportdesigner = make("Reportdesigner", QStringLiteral("Reportd&esigner"),
+                          QStringLiteral("Reportdesigner"), "document-edit");
     Preview = make("Preview", QStringLiteral("&Preview"), QStringLiteral("Vorschau"),
-                   "document-print-preview", QStyle::SP_FileDialogContentsView);
-    Drucken = make("Drucken", QStringLiteral("Dr&ucken"), QStringLiteral("Drucken"),
-                   "document-print", QStyle::SP_DialogSaveButton);
+                   "document-print-preview");
+    Drucken =
+        make("Drucken", QStringLiteral("Dr&ucken"), QStringLiteral("Drucken"), "document-print");
     Drucken->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     acBeenden = make("acBeenden", QStringLiteral("&Beenden"), QStringLiteral("Beenden"),
-                     "application-exit", QStyle::SP_DialogCloseButton);
-    ABSDatenbank1 = make("ABSDatenbank1", QStringLiteral("&ABS-Datenbank"), QString());
+                     "application-exit");
+    ABSDatenbank1 =
+        make("ABSDatenbank1", QStringLiteral("&ABS-Datenbank"), QString(), "drive-harddisk");
     Reportverzeichnis1 = make("Reportverzeichnis1", QStringLiteral("&Reportverzeichnis"),
-                              QStringLiteral("Reportpfad einstellen"));
+                              QStringLiteral("Reportpfad einstellen"), "folder");
     BT_Refresh = make("BT_Refresh", QStringLiteral("Reportverzeichnis &neu laden"),
-                      QStringLiteral("Reportverzeichnis neu laden"), "view-refresh",
-                      QStyle::SP_BrowserReload);
+                      QStringLiteral("Reportverzeichnis neu laden"), "view-refresh");
     BT_Refresh->setShortcut(QKeySequence(Qt::Key_F5));
-    Versionsinfo1 = make("Versionsinfo1", QStringLiteral("&Versionsinfo"), QString());
+    Versionsinfo1 = make("Versionsinfo1", QStringLiteral("&Versionsinfo"), QString(), "help-about");
     for (QAction* a :
          {Neu, SelectReportDir, Datenpfad, Reportdesigner, Preview, Drucken, acBeenden, BT_Refresh})
         addAction(a); // shortcuts work in both button bars and without the menu
@@ -345,8 +341,9 @@ void TMainform::buildMenu() {
     QMenu* dir = bar->addMenu(QStringLiteral("Report&verzeichnis"));
     dir->addAction(Reportverzeichnis1);
     dir->addAction(BT_Refresh);
-    // The menu bar would show only the action's icon: its own entry with the caption.
-    QAction* designer = bar->addAction(Reportdesigner->text());
+    // The menu bar would show only the action's icon: its own entry with the caption, and its
+    // own letter (the button's Alt+E beside it would make both answer neither).
+    QAction* designer = bar->addAction(QStringLiteral("Reportdesi&gner"));
     designer->setObjectName(QStringLiteral("Reportdesigner1"));
     designer->setToolTip(Reportdesigner->toolTip());
     connect(designer, &QAction::triggered, Reportdesigner, &QAction::trigger);
@@ -490,8 +487,10 @@ void TMainform::buildSelectionPage() {
     auto* buttons = new QHBoxLayout;
     BT_SelLaden = new QPushButton(QStringLiteral("&Laden"), slots);
     BT_SelLaden->setObjectName(QStringLiteral("BT_SelLaden"));
+    BT_SelLaden->setIcon(ProgramIcon(QStringLiteral("document-open")));
     BT_Selspeichern = new QPushButton(QStringLiteral("Spei&chern"), slots);
     BT_Selspeichern->setObjectName(QStringLiteral("BT_Selspeichern"));
+    BT_Selspeichern->setIcon(ProgramIcon(QStringLiteral("document-save")));
     BT_Selspeichern->setEnabled(false);
     buttons->addWidget(BT_SelLaden);
     buttons->addWidget(BT_Selspeichern);
@@ -512,7 +511,7 @@ void TMainform::buildSelectionPage() {
     mv->addWidget(TV_Feldliste, 1);
     Image1 = new QLabel(middle);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_TrashIcon).pixmap(32, 32));
+    Image1->setPixmap(ProgramIcon(QStringLiteral("user-trash")).pixmap(32, 32));
     Image1->setAlignment(Qt::AlignCenter);
     mv->addWidget(Image1);
 

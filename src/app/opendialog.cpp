@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QTreeView>
 
 namespace quandor {
@@ -44,6 +46,25 @@ QStringList nameFiltersOf(const std::vector<TOpenDialog::Filter>& filters) {
     }
     return nameFilters;
 }
+
+// Sizes and dates as a German user reads them ("2,05 kB", "16.12.26 14:05"): the file
+// model formats them in the system's locale, which is often English.
+class GermanFileDetails : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        if (index.column() == 3)
+            return german.toString(files->lastModified(source), QLocale::ShortFormat);
+        if (files->isDir(source)) return QString();
+        return german.formattedDataSize(files->size(source), 2, QLocale::DataSizeTraditionalFormat);
+    }
+};
+
 } // namespace
 
 std::unique_ptr<QFileDialog> TOpenDialog::Build(QWidget* parent) const {
@@ -54,6 +75,7 @@ std::unique_ptr<QFileDialog> TOpenDialog::Build(QWidget* parent) const {
     dlg->setFileMode(QFileDialog::ExistingFile);
     dlg->setAcceptMode(QFileDialog::AcceptOpen);
     dlg->setNameFilters(nameFilters);
+    dlg->setProxyModel(new GermanFileDetails(dlg.get()));
     // Files the filter does not list are not shown at all (not just greyed).
     if (auto* model = dlg->findChild<QFileSystemModel*>()) model->setNameFilterDisables(false);
     if (FilterIndex >= 1 && FilterIndex <= nameFilters.size())

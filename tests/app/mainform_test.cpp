@@ -5,6 +5,7 @@
 #include "platform/rtl/inifile.h"
 #include "platform/ui/buttonbar.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/messagebox.h"
 #include "testdb.h"
 
@@ -23,7 +24,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -474,6 +477,7 @@ struct ShownDialog {
     QStringList files;
     QString nameField;
     QString nameLabel;
+    QStringList details; // size and date of the first file by name, as the details show them
 };
 ShownDialog showDialog(const TOpenDialog& d) {
     const std::unique_ptr<QFileDialog> dlg = d.Build(nullptr);
@@ -492,6 +496,12 @@ ShownDialog showDialog(const TOpenDialog& d) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !listed().isEmpty(); }, 3000));
     QTest::qWait(50);
     shown.files = listed();
+    for (int r = 0;
+         view && !shown.files.isEmpty() && r < view->model()->rowCount(view->rootIndex()); ++r)
+        if (view->model()->index(r, 0, view->rootIndex()).data() == shown.files.first())
+            for (const int column : {1, 3})
+                shown.details
+                    << view->model()->index(r, column, view->rootIndex()).data().toString();
     if (auto* edit = dlg->findChild<QLineEdit*>(u"fileNameEdit"_qs)) shown.nameField = edit->text();
     if (auto* label = dlg->findChild<QLabel*>(u"fileNameLabel"_qs)) shown.nameLabel = label->text();
     return shown;
@@ -507,6 +517,7 @@ TEST_F(ShellTest, FileDialogsAreGermanStartInTheirFolderAndListOnlyTheirFilter) 
     const QString data = tmp.filePath(u"Daten"_qs);
     for (const char16_t* name : {u"KELO.FDB", u"lager.abs", u"notiz.txt", u"Auftrag.fr3"})
         writeFile(data + u'/' + QString::fromUtf16(name), "x");
+    writeFile(data + u"/KELO.FDB"_qs, QByteArray(2100, 'x'));
     writeFile(reports() + u"/Rechnung.FR3"_qs, report(u"a"_qs, u"b"_qs));
     writeFile(reports() + u"/liste.txt"_qs, "x");
     auto form = start({reports() + u"/Rechnung.FR3"_qs});
@@ -542,6 +553,13 @@ TEST_F(ShellTest, FileDialogsAreGermanStartInTheirFolderAndListOnlyTheirFilter) 
     EXPECT_EQ(shown[1].folder, data);
     EXPECT_EQ(shown[1].files, (QStringList{u"KELO.FDB"_qs, u"lager.abs"_qs}));
     EXPECT_EQ(shown[1].nameField, QString());
+    // Sizes and dates in German whatever the system's locale.
+    ASSERT_EQ(shown[1].details.size(), 2);
+    EXPECT_EQ(shown[1].details[0], u"2,05 kB"_qs);
+    EXPECT_TRUE(QRegularExpression(u"^\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d$"_qs)
+                    .match(shown[1].details[1])
+                    .hasMatch())
+        << shown[1].details[1].toStdString();
     for (size_t i = 0; i < std::size(homeCases); ++i)
         EXPECT_EQ(shown[2 + i].folder, homeCases[i].folder) << homeCases[i].datenpfad.toStdString();
     EXPECT_EQ(shown[2].files, QStringList{u"privat.fdb"_qs});
@@ -568,7 +586,6 @@ QStringList visibleCaptions(const TMainform& form) {
     if (form.PG_Control->tabBar()->isVisible())
         for (int i = 0; i < form.PG_Control->count(); ++i)
             captions << form.PG_Control->tabText(i);
-    captions.removeDuplicates(); // a menu item and a button of one action
     return captions;
 }
 
@@ -611,6 +628,25 @@ TEST_F(ShellTest, EveryMenuAndButtonHasItsOwnAltLetter) {
         EXPECT_EQ(letters.removeDuplicates(), 0);
     }
 
+    // Each letter reaches its action; the designer from its button and from the menu bar.
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->PG_Control->setCurrentWidget(form->TS_Tabelle);
+    const Messages messages;
+    QSignalSpy designer(form->Reportdesigner, &QAction::triggered);
+    // A button's letter clicks it after a short press animation.
+    QTest::keyClick(form.get(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return designer.count() == 1; }, 2000));
+    QTest::keyClick(form.get(), Qt::Key_G, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return designer.count() == 2; }, 2000));
+    const DialogAnswer cancel(QString(), false);
+    QSignalSpy load(form->SelectReportDir, &QAction::triggered);
+    QTest::keyClick(form.get(), Qt::Key_R, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return load.count() == 1; }, 2000));
+    QTest::qWait(300);
+    EXPECT_EQ(designer.count(), 2);
+    EXPECT_EQ(load.count(), 1);
+
     auto reduced = start({u"MATCHCODE"_qs});
     QStringList letters;
     for (const QString& c : visibleCaptions(*reduced)) {
@@ -618,6 +654,43 @@ TEST_F(ShellTest, EveryMenuAndButtonHasItsOwnAltLetter) {
         letters << altLetter(c);
     }
     EXPECT_EQ(letters.removeDuplicates(), 0) << letters.join(u'|').toStdString();
+}
+
+TEST_F(ShellTest, EveryActionShowsItsFittingIcon) {
+    auto form = start({});
+    const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    struct Case {
+        QAction* action;
+        const char16_t* icon;
+    };
+    const Case cases[] = {
+        {form->Neu, u"document-new"},
+        {form->SelectReportDir, u"document-open"},
+        {form->Datenpfad, u"server-database"},
+        {form->Reportdesigner, u"document-edit"},
+        {form->Preview, u"document-print-preview"},
+        {form->Drucken, u"document-print"},
+        {form->acBeenden, u"application-exit"},
+        {form->ABSDatenbank1, u"drive-harddisk"},
+        {form->Reportverzeichnis1, u"folder"},
+        {form->BT_Refresh, u"view-refresh"},
+        {form->Versionsinfo1, u"help-about"},
+    };
+    std::vector<QImage> shown;
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf16(c.icon);
+        EXPECT_EQ(image(c.action->icon()), image(ProgramIcon(name))) << name.toStdString();
+        // Each action looks different from the others.
+        for (const QImage& other : shown)
+            EXPECT_NE(image(c.action->icon()), other) << name.toStdString();
+        shown.push_back(image(c.action->icon()));
+    }
+    // Printing shows a printer, not the style's disk.
+    EXPECT_NE(image(form->Drucken->icon()), image(ProgramIcon(u"document-save"_qs)));
+    EXPECT_EQ(image(form->BT_SelLaden->icon()), image(ProgramIcon(u"document-open"_qs)));
+    EXPECT_EQ(image(form->BT_Selspeichern->icon()), image(ProgramIcon(u"document-save"_qs)));
+    EXPECT_EQ(form->Image1->pixmap().toImage(),
+              ProgramIcon(u"user-trash"_qs).pixmap(32, 32).toImage());
 }
 
 TEST_F(ShellTest, KeyboardReachesEverything) {

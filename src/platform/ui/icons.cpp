@@ -1,14 +1,17 @@
 #include "platform/ui/icons.h"
 
-#include <QApplication>
+#include <QFile>
 
 namespace quandor {
 
-QIcon ThemeIcon(const QString& name, QStyle::StandardPixmap fallback) {
-    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor")
-        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-    const QIcon themed = QIcon::fromTheme(name);
-    return themed.isNull() ? QApplication::style()->standardIcon(fallback) : themed;
+QIcon ProgramIcon(const QString& name) {
+    const QString own = QStringLiteral(":/quandor/icons/%1.svg").arg(name);
+    Q_ASSERT(QFile::exists(own));
+    // Without a desktop Qt names no theme, or "hicolor", which holds program icons only; its
+    // style's stand-ins (a disk for printing) would not fit.
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == u"hicolor") return QIcon(own);
+    return QIcon::fromTheme(name, QIcon(own));
 }
 
 } // namespace quandor

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QIcon>
-#include <QStyle>
+#include <QString>
 
 namespace quandor {
 
-// An icon of the desktop's icon theme (Adwaita when the desktop names none that has it),
-// else the one Qt's style brings along with the program.
-QIcon ThemeIcon(const QString& name, QStyle::StandardPixmap fallback);
+// The icon of a standard name ("document-print"): the desktop's icon theme draws it when the
+// desktop names a theme that has it, else the program's own picture (shipped in its
+// resources), so every action shows a fitting icon with and without a desktop.
+QIcon ProgramIcon(const QString& name);
 
 } // namespace quandor

@@ -16,7 +16,7 @@ TEST(ButtonBar, NarrowBarShowsIconsWideBarCaptionsNothingOverlaps) {
     for (const char* caption : {"&Neu", "&Reportladen", "Reportd&esigner", "&Preview"}) {
         auto* a = new QAction(QString::fromUtf8(caption), &bar);
         a->setIconText(a->text());
-        a->setIcon(ThemeIcon(QStringLiteral("document-new"), QStyle::SP_FileIcon));
+        a->setIcon(ProgramIcon(QStringLiteral("document-new")));
         bar.AddAction(a);
     }
     auto* edit = new QLineEdit;
