@@ -103,6 +103,25 @@ void TsCustomTable::CheckDatabase() {
     if (!FDatabase) FDatabase = BasisDef().BasisDatabase;
     if (!FDatabase) throw Exception(QStringLiteral("Database nicht angeschlossen"));
     const auto bind = [this](TFIBQuery& q, TpFIBTransaction& tr) {
+void TsCustomTable::SetDatabase(TpFIBDatabase* db) {
+    if (db == FDatabase) return;
+    const bool reopen = Active();
+    if (reopen) Close();
+    for (TpFIBTransaction* tr : {FReadTransaction.get(), FWriteTransaction.get()}) {
+        try {
+            commitIfActive(*tr);
+        } catch (const Exception&) {
+            rollbackQuietly(*tr);
+        }
+    }
+    FDatabase = db;
+    FReadQuery->setDatabase(db);
+    FWriteQuery->setDatabase(db);
+    FReadTransaction->setDefaultDatabase(db);
+    FWriteTransaction->setDefaultDatabase(db);
+    if (reopen && db && db->Connected()) Open();
+}
+
         if (!q.Transaction()) q.setTransaction(&tr);
         if (!q.Database()) q.setDatabase(FDatabase);
         if (!tr.DefaultDatabase()) tr.setDefaultDatabase(FDatabase);

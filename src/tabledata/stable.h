@@ -43,7 +43,10 @@ class TsCustomTable : public TkbmCustomMemTable {
 
     // ---- connection
     TpFIBDatabase* Database() const { return FDatabase; }
-    void SetDatabase(TpFIBDatabase* db) { FDatabase = db; }
+    // Binds the statements and transactions to the connection. An open table is closed first
+    // (its cursor belongs to the old connection) and read again from the new one when that
+    // is connected.
+    void SetDatabase(TpFIBDatabase* db);
 
     // ---- properties
     int FetchMaxRecords() const { return FFetchMaxRecords; }

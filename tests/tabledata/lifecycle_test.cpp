@@ -102,6 +102,47 @@ TEST_F(Lifecycle, CloseDropsFieldsAndEndsTheTransactions) {
     EXPECT_FALSE(table.Ready());
 }
 
+// Statements and transactions follow a new connection, whether the table was open or closed
+// (and prepared) on the old one; an open table reads the new database at once.
+TEST_F(Lifecycle, ANewConnectionTakesOverReadingAndWriting) {
+    testdb::TempDatabase otherFile(testdb::TempDatabase::Content::Demo, 3);
+    auto other = otherFile.connect();
+    const auto rowsRead = [this] {
+        int n = 0;
+        for (table.First(); !table.Eof(); table.Next())
+            ++n;
+        return n;
+    };
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        table.SetDatabase(db.get());
+        table.SetTablename(u"KUNDEN"_s);
+        table.Open();
+        ASSERT_EQ(rowsRead(), 100);
+        if (!open) table.Close();
+        table.SetDatabase(other.get());
+        EXPECT_EQ(table.Active(), open);
+        EXPECT_EQ(table.ReadQuery().Database(), other.get());
+        EXPECT_EQ(table.WriteTransaction().DefaultDatabase(), other.get());
+        if (!open) table.Open();
+        EXPECT_EQ(rowsRead(), 3);
+        table.First();
+        table.Edit();
+        table.FieldByName(u"NAME"_s).SetAsString(u"Geändert"_s);
+        table.Post();
+        table.Close();
+    }
+    const QString changed = u"select count(*) from KUNDEN where NAME = 'Geändert'"_s;
+    EXPECT_EQ(testdb::Connection(otherFile.path()).row(changed).at(0).toInt(), 1);
+    EXPECT_EQ(testdb::Connection(file.path()).row(changed).at(0).toInt(), 0);
+    // a connection that is not open leaves the table closed
+    table.Open();
+    TpFIBDatabase closed;
+    table.SetDatabase(&closed);
+    EXPECT_FALSE(table.Active());
+    table.SetDatabase(db.get());
+}
+
 TEST_F(Lifecycle, EveryLoadedRowRaisesOnCalcRecord) {
     int calls = 0;
     table.OnCalcRecord = [&](TDataSet& ds) {
