@@ -583,8 +583,16 @@ void TMainform::FormCreate() {
     DS_Files.OnDataChange = [this](TDataSource&, TField*) { DS_FilesDataChange(); };
     // The indicator shows what the connections report: opened, closed, lost.
     for (TDbConnection* c :
-         {static_cast<TDbConnection*>(&IB_Main), static_cast<TDbConnection*>(&ABSDatabase)})
-        connect(c, &TDbConnection::ConnectedChanged, this, &TMainform::UpdateIndicator);
+         {static_cast<TDbConnection*>(&IB_Main), static_cast<TDbConnection*>(&ABSDatabase)}) {
+        connect(c, &TDbConnection::ConnectedChanged, this, [this] {
+            m_lostMessage.clear();
+            UpdateIndicator();
+        });
+        connect(c, &TDbConnection::ConnectionLost, this, [this](const QString& message) {
+            m_lostMessage = message;
+            UpdateIndicator();
+        });
+    }
     UpdateIndicator();
 }
 
@@ -787,9 +795,22 @@ void TMainform::ShowVersionInfo() {
 
 // ---------------------------------------------------------------- database connection
 
+void TMainform::DropLostConnection() {
+    if (m_lostMessage.isEmpty()) return;
+    // Closing a broken connection fails at the server; it is closed on our side all the same.
+    for (TDbConnection* c :
+         {static_cast<TDbConnection*>(&IB_Main), static_cast<TDbConnection*>(&ABSDatabase)}) {
+        try {
+            c->Close();
+        } catch (const Exception&) {
+        }
+    }
+}
+
 bool TMainform::OpenDatabase() {
     // The indicator follows the connections' own notifications on every step below.
     try {
+        DropLostConnection(); // opened anew below
         const bool firebird = IsFirebirdDataPath(FDatenpfad);
         TDbConnection& chosen = firebird ? static_cast<TDbConnection&>(IB_Main) : ABSDatabase;
         TDbConnection& other = firebird ? static_cast<TDbConnection&>(ABSDatabase) : IB_Main;
@@ -829,7 +850,10 @@ void TMainform::ABSDatenbank1Click() {
 }
 
 void TMainform::LB_AnzeigeClick() {
-    if (IB_Main.Connected() || ABSDatabase.Connected()) {
+    if (!m_lostMessage.isEmpty()) { // broken: a click connects anew
+        DropLostConnection();
+        if (!FDatenpfad.isEmpty()) OpenDatabase();
+    } else if (IB_Main.Connected() || ABSDatabase.Connected()) {
         try {
             if (pFIBTransaction1.Active()) pFIBTransaction1.Rollback();
             IB_Main.Close();
@@ -848,14 +872,22 @@ void TMainform::UpdateIndicator() {
     for (const TDbConnection* c : {static_cast<const TDbConnection*>(&IB_Main),
                                    static_cast<const TDbConnection*>(&ABSDatabase)})
         if (c->Connected()) open = c;
+    const bool lost = !m_lostMessage.isEmpty();
     QPalette pal = LB_Anzeige->palette();
-    pal.setColor(QPalette::Window, open ? kGreen : kRed);
+    pal.setColor(QPalette::Window, open && !lost ? kGreen : kRed);
     LB_Anzeige->setPalette(pal);
+    QString state;
+    if (lost)
+        state = QStringLiteral("\n\nDie Verbindung mit %1 ist abgebrochen; ein Klick verbindet "
+                               "neu.\n\n%2")
+                    .arg(open ? open->DataPath() : QString(), m_lostMessage);
+    else if (open)
+        state = QStringLiteral("\n\nVerbunden mit %1").arg(open->DataPath());
     LB_Anzeige->setToolTip(
         QStringLiteral("Datenbankverbindung: rot = nicht verbunden, grün = verbunden.\n"
                        "Ein Klick (oder die Leertaste) verbindet mit dem Datenpfad oder trennt "
                        "die Verbindung.") +
-        (open ? QStringLiteral("\n\nVerbunden mit %1").arg(open->DataPath()) : QString()));
+        state);
 }
 
 bool TMainform::IndicatorGreen() const {

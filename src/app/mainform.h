@@ -228,6 +228,7 @@ class TMainform : public QMainWindow {
     void SetDatenpfad(const QString& path);
     void ShowVersionInfo();
     void closeLater();
+    void DropLostConnection();
 
     QStringList m_params;
     QString m_exeFileName;
@@ -238,6 +239,7 @@ class TMainform : public QMainWindow {
     bool m_matchcode = false;
     int m_exitCode = 0;
     bool m_interrupted = false;
+    QString m_lostMessage; // why the open connection broke; empty once it is closed or opened
     bool m_commandRunActive = false;
     QStringList m_unreadable;
     QSet<QString> m_warnedUnreadable; // unreadable files the user was told about

@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 
 // Readable failure messages for texts.
@@ -864,6 +865,57 @@ TEST_F(ShellTest, IndicatorTogglesARealConnection) {
     form->close();
     EXPECT_FALSE(form->pFIBTransaction1.Active());
     EXPECT_FALSE(form->IB_Main.Connected());
+}
+
+TEST_F(ShellTest, ABrokenConnectionTurnsTheIndicatorRedUntilItIsOpenedAnew) {
+    testdb::TempDatabase db(testdb::TempDatabase::Content::Empty);
+    auto form = start({});
+    Messages messages;
+    form->ED_Datenpfad->setText(db.path());
+    const auto run = [&form](const QString& sql) {
+        const std::unique_ptr<TDbStatement> st = form->IB_Main.NewStatement();
+        st->SetSQL(sql);
+        st->Execute();
+        const Variant first = st->Next() ? st->Value(0) : Variant();
+        st->Close();
+        return first;
+    };
+    struct Case {
+        const char* how;
+        std::function<void(TMainform&)> reconnect;
+    };
+    const Case cases[] = {
+        {"click on the indicator",
+         [](TMainform& f) { QTest::mouseClick(f.LB_Anzeige, Qt::LeftButton); }},
+        {"an action that opens the database", [](TMainform& f) { f.OpenDatabase(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(form->OpenDatabase());
+        ASSERT_TRUE(form->IndicatorGreen());
+        // An administrator ends the window's attachment.
+        const Variant id = run(u"select current_connection from RDB$DATABASE"_qs);
+        {
+            testdb::Connection admin(db.path());
+            admin.exec(u"delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :ID"_qs,
+                       {{u"ID"_qs, id}});
+            admin.tr->Commit();
+        }
+        EXPECT_TRUE(form->IndicatorGreen()); // nobody knows yet
+        EXPECT_THROW(run(u"select 1 from RDB$DATABASE"_qs), Exception);
+        EXPECT_FALSE(form->IndicatorGreen());
+        EXPECT_TRUE(
+            form->LB_Anzeige->toolTip().contains(u"Die Verbindung mit "_qs + db.path() +
+                                                 u" ist abgebrochen; ein Klick verbindet neu."_qs))
+            << form->LB_Anzeige->toolTip().toStdString();
+        EXPECT_TRUE(form->LB_Anzeige->toolTip().contains(u"Verbindung zum Datenbankserver"_qs));
+
+        c.reconnect(*form);
+        EXPECT_TRUE(form->IndicatorGreen());
+        EXPECT_EQ(run(u"select 1 from RDB$DATABASE"_qs).toInt(), 1);
+        EXPECT_TRUE(form->LB_Anzeige->toolTip().endsWith(u"Verbunden mit "_qs + db.path()));
+    }
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'|').toStdString();
 }
 
 TEST_F(ShellTest, MissingDatabasesAndTheSecondKind) {
