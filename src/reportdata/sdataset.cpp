@@ -30,14 +30,16 @@ template <typename F> void namingErrors(const QString& componentName, F&& step) 
 // errors naming the component.
 class SDatasetRecords : public ReportDataset {
   public:
-    SDatasetRecords(const TfrxSDataset& owner, TsTable& table) : m_owner(owner), m_table(table) {}
+    SDatasetRecords(TfrxSDataset& owner, TsTable& table) : m_owner(owner), m_table(table) {}
     void open() override {
         namingErrors(m_owner.name(), [&] {
+            m_owner.refreshRunParams();
             if (!m_table.Active()) m_table.Open();
         });
     }
     void first() override {
         namingErrors(m_owner.name(), [&] {
+            m_owner.refreshRunParams();
             // an opened (or master-refreshed) table already stands on its first record
             if (!m_table.Active())
                 m_table.Open();
@@ -69,10 +71,14 @@ class SDatasetRecords : public ReportDataset {
     }
 
   private:
-    const TfrxSDataset& m_owner;
+    TfrxSDataset& m_owner;
     TsTable& m_table;
     int m_recNo = 0;
 };
+
+bool sameValue(const Variant& a, const Variant& b) {
+    return a.type() == b.type() && a == b;
+}
 
 TFieldType paramType(const QString& storedName) {
     QString n = storedName.trimmed();
@@ -81,6 +87,13 @@ TFieldType paramType(const QString& storedName) {
 }
 
 } // namespace
+
+struct TfrxSDataset::TRun {
+    TRun(ScriptHost& host, ReportDataSetList& datasets) : context(&host), datasets(datasets) {}
+    ScriptContext context;
+    ReportDataSetList& datasets;
+    QHash<QString, ScriptExpression> expressions; // parsed once per run
+};
 
 // ---------------------------------------------------------------- query dataset
 
@@ -146,13 +159,8 @@ void TfrxSDataset::chooseConnection(TfrxSDatabase* database) {
     else if (TfrxSComponents* package = TfrxSComponents::Current())
         connection = package->DefaultDatabase();
     if (m_table->Database() != connection) {
-        if (m_table->Active()) m_table->Close();
+        if (m_table->Active()) m_table->Close(); // read again when the report asks
         m_table->SetDatabase(connection);
-        // statements the table prepared before belong to the previous connection
-        m_table->ReadQuery().setDatabase(connection);
-        m_table->WriteQuery().setDatabase(connection);
-        m_table->ReadTransaction().setDefaultDatabase(connection);
-        m_table->WriteTransaction().setDefaultDatabase(connection);
     }
     if (setsConnectionMark()) m_hasConnection = connection != nullptr;
 }
@@ -183,15 +191,18 @@ TfrxSDatabase* TfrxSDataset::resolveDatabase() const {
                         .arg(name, c->className()));
 }
 
-TDataSet* TfrxSDataset::resolveMaster() const {
+TDataSet* TfrxSDataset::resolveMaster() {
+    m_runMasterName.clear();
     const QString name = master();
     if (name.isEmpty()) return nullptr;
     const TfrxReport* r = report();
-    auto* c = r ? dynamic_cast<TfrxSDataset*>(r->findObject(name)) : nullptr;
-    if (!c || c == this)
+    TfrxComponent* object = r ? r->findObject(name) : nullptr;
+    if (object == this)
         throw Exception(
             QStringLiteral("die Master-Datenquelle \"%1\" gibt es im Bericht nicht").arg(name));
-    return &c->Table();
+    if (auto* c = dynamic_cast<TfrxSDataset*>(object)) return &c->Table();
+    m_runMasterName = name; // another dataset of the run, found when it starts reading
+    return nullptr;
 }
 
 void TfrxSDataset::takeUpStoredProperties() {
@@ -200,22 +211,85 @@ void TfrxSDataset::takeUpStoredProperties() {
 }
 
 void TfrxSDataset::updateParams() {
-    ScriptContext constants;
+    copyStoredParams(false);
+}
+
+void TfrxSDataset::copyStoredParams(bool expressionsOnly) {
+    const std::shared_ptr<TRun> run = m_run.lock();
     for (const TfrxXMLAttributes& stored : params()) {
         TParam* p = m_table->Params().FindParam(stored.value(QStringLiteral("Name")));
         if (!p) continue;
         const TFieldType type = paramType(stored.value(QStringLiteral("DataType")));
         if (type != ftUnknown) p->DataType = type;
-        const QString expression = stored.value(QStringLiteral("Expression"));
-        Variant value = expression.trimmed().isEmpty()
-                            ? Variant(stored.value(QStringLiteral("Value")))
-                            : constants.evaluate(expression);
+        const QString expression = stored.value(QStringLiteral("Expression")).trimmed();
+        Variant value;
+        if (expression.isEmpty()) {
+            if (expressionsOnly) continue;
+            value = stored.value(QStringLiteral("Value"));
+        } else if (!run) {
+            continue; // outside a run (loading, before the start) nothing is evaluated
+        } else {
+            const auto failed = [&](const QString& why) {
+                return Exception(
+                    QStringLiteral("Parameter %1: %2 in \"%3\"").arg(p->Name, why, expression));
+            };
+            try {
+                auto it = run->expressions.find(expression);
+                if (it == run->expressions.end())
+                    it = run->expressions.insert(expression, ScriptExpression::parse(expression));
+                value = run->context.evaluate(*it);
+            } catch (const EScriptSyntaxError& e) {
+                throw failed(e.reason());
+            } catch (const EScriptRuntimeError& e) {
+                throw failed(e.message());
+            }
+        }
         const bool dateOrTime = type == ftDate || type == ftTime || type == ftDateTime;
         p->SetValue(dateOrTime || value.isNullOrUnassigned() ? value : Variant(value.toString()));
     }
 }
 
+void TfrxSDataset::joinRun(ScriptHost& host, ReportDataSetList& datasets) {
+    auto run = std::make_shared<TRun>(host, datasets);
+    datasets.keep(run);
+    m_run = run;
+}
+
+ReportDataset* TfrxSDataset::runMaster() const {
+    if (m_runMasterName.isEmpty()) return nullptr;
+    const std::shared_ptr<TRun> run = m_run.lock();
+    if (!run) return nullptr;
+    // a report dataset component stands for the program dataset it exposes
+    QString name = m_runMasterName;
+    const TfrxReport* r = report();
+    if (const auto* c = dynamic_cast<const TfrxCustomDataset*>(r ? r->findObject(name) : nullptr))
+        name = c->userName();
+    ReportDataset* master = run->datasets.findComponent(m_runMasterName);
+    if (!master) master = run->datasets.find(name);
+    if (!master)
+        throw Exception(
+            QStringLiteral("die Master-Datenquelle \"%1\" gibt es im Bericht nicht").arg(name));
+    return master;
+}
+
+void TfrxSDataset::refreshRunParams() {
+    if (m_run.expired() || m_table->Params().IsEmpty()) return;
+    std::vector<Variant> before;
+    for (const TParam& p : m_table->Params())
+        before.push_back(p.Value());
+    copyStoredParams(true);
+    takeMasterValues();
+    if (!m_table->Active()) return;
+    size_t i = 0;
+    for (const TParam& p : m_table->Params())
+        if (!sameValue(p.Value(), before[i++])) {
+            m_table->First(); // reads again from the top with the new values
+            return;
+        }
+}
+
 void TfrxSDataset::beforeStartReport() {
+    m_run.reset(); // a new run: expressions are evaluated once it has joined
     namingErrors(name(), [&] {
         TfrxSDatabase* database = resolveDatabase();
         if (database) database->beforeStartReport();
@@ -382,7 +456,11 @@ void TfrxSQuery::SetUniDirectional(bool on) {
 }
 
 void TfrxSQuery::ExecSQL() {
-    namingErrors(name(), [&] { Table().ExecSQL(); });
+    namingErrors(name(), [&] {
+        copyStoredParams(true);
+        takeMasterValues();
+        Table().ExecSQL();
+    });
 }
 
 void TfrxSQuery::takeUpStoredProperties() {
@@ -400,6 +478,20 @@ void TfrxSQuery::updateParams() {
         names << p.Name;
     t.MasterFields = names.join(u';');
     t.SetDetailfields(QStringLiteral("1"));
+    takeMasterValues();
+}
+
+void TfrxSQuery::takeMasterValues() {
+    const ReportDataset* master = runMaster();
+    if (!master) return;
+    for (TParam& p : Table().Params()) {
+        Variant value;
+        if (!master->value(p.Name, value)) {
+            if (master->fieldNames().isEmpty()) return; // not reading yet: nothing to take
+            throw Exception(QStringLiteral("Feld '%1' nicht gefunden").arg(p.Name));
+        }
+        p.SetValue(value);
+    }
 }
 
 bool TfrxSQuery::getPublished(const QString& n, Variant& value) const {

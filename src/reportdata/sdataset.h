@@ -12,6 +12,7 @@
 
 namespace quandor {
 
+class ScriptHost;
 class TfrxSDatabase;
 
 // The table dataset of a report query: its parameters come from the master record, each
@@ -50,6 +51,11 @@ class TfrxSDataset : public TfrxCustomQuery, public ReportDataComponent, public 
     bool HasConnection() const { return m_hasConnection; }
 
     void beforeStartReport() override;
+    void joinRun(ScriptHost& host, ReportDataSetList& datasets) override;
+    // Before a read from the top in a run: parameters from expressions (which may read the
+    // master's fields) and from a master that is a dataset of the run are set again; an open
+    // table whose parameters changed reads again.
+    void refreshRunParams();
     std::shared_ptr<ReportDataset> reportDataset() override { return m_records; }
     ScriptObject* scriptObject() override { return &m_scriptObject; }
     bool getPublished(const QString& name, Variant& value) const override;
@@ -59,24 +65,37 @@ class TfrxSDataset : public TfrxCustomQuery, public ReportDataComponent, public 
     void databaseRemoved(TfrxSDatabase* database);
 
   protected:
+    // What the component holds of the run it takes part in (the run's list keeps it).
+    struct TRun;
+
     TfrxSDataset(const QString& className, std::unique_ptr<TsTable> table);
     void chooseConnection(TfrxSDatabase* database);
     // Attributes -> table dataset; each class adds its own properties.
     virtual void takeUpStoredProperties();
     // Report parameters -> the dataset's parameters of the same name.
     virtual void updateParams();
+    // The stored values, or only the parameters with an expression. Expressions are evaluated
+    // in a run only (variables, functions, the fields of its datasets).
+    void copyStoredParams(bool expressionsOnly);
+    // Parameters from a master that is a dataset of the run (the query's step).
+    virtual void takeMasterValues() {}
+    // A master that is a dataset of the run (the program's job table, say), not a table or
+    // query of the report: nullptr when there is none; raises when the run does not have it.
+    ReportDataset* runMaster() const;
     virtual bool setsConnectionMark() const = 0;
     // Writes a switch whose default is true: only false is stored.
     void setTrueDefault(const QString& name, bool value);
 
   private:
     TfrxSDatabase* resolveDatabase() const;
-    TDataSet* resolveMaster() const;
+    TDataSet* resolveMaster();
 
     std::unique_ptr<TsTable> m_table;
     TfrxSDatabase* m_database = nullptr;
     bool m_hasConnection = false;
     std::unique_ptr<TDataSource> m_masterSource;
+    QString m_runMasterName; // the Master when it is not a table or query of the report
+    std::weak_ptr<TRun> m_run;
     std::shared_ptr<ReportDataset> m_records;
     TfrxSScriptObject m_scriptObject;
 };
@@ -130,6 +149,8 @@ class TfrxSQuery : public TfrxSDataset {
   protected:
     void takeUpStoredProperties() override;
     void updateParams() override;
+    // Each parameter from the master field of its name when the master is a dataset of the run.
+    void takeMasterValues() override;
     bool setsConnectionMark() const override { return true; }
 
   private:

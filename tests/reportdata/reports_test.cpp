@@ -1,5 +1,6 @@
 // Reports whose own tables and queries read the business database while they are prepared.
 #include "demodb.h"
+#include "platform/report/model/propstream.h"
 #include "platform/report/script/globalunit.h"
 #include "reportdata/sdataset.h"
 #include "reportfixture.h"
@@ -205,6 +206,105 @@ TEST_F(ShopReports, DetailQueryFollowsTheMasterRecordByParameterName) {
                                      u"D302"_s, u"D303"_s}));
     // prepared again: the same pages
     EXPECT_EQ(prepare(report), texts);
+}
+
+// A parameter's expression is evaluated in the run: constants, report variables, functions,
+// and the fields of another dataset, read again for each of its records.
+struct ExpressionCase {
+    const char* name;
+    QString expression;
+    bool underKunden; // the query is printed as the detail of the customers
+    QStringList expected;
+};
+
+// The property stream in which report files keep a query's parameters.
+QString parameterPropData(const QString& name, const QString& type, const QString& expression) {
+    fr3::PropListItem item;
+    item.attributes.append(u"Name"_s, name);
+    item.attributes.append(u"DataType"_s, type);
+    item.attributes.append(u"Expression"_s, expression);
+    fr3::PropList list;
+    list.items.push_back(item);
+    return fr3::toHex(fr3::joinPropStream({{"Parameters", fr3::writePropList(list)}}));
+}
+
+class ShopExpressions : public ShopReports, public ::testing::WithParamInterface<ExpressionCase> {};
+
+TEST_P(ShopExpressions, ParameterTakesTheValueOfItsExpression) {
+    const ExpressionCase& c = GetParam();
+    const QString query =
+        u"<TfrxSQuery Name=\"Belege\" UserName=\"Belege\" SQL.Text=\"select BELEGNR from BELEG "
+        u"where KUNDENNR = :NR order by BELEGNR\" PropData=\"%1\"/>"_s.arg(
+            parameterPropData(u"NR"_s, u"ftInteger"_s, c.expression));
+    const QString bands =
+        c.underKunden
+            ? bandOver(u"MasterData1"_s, u"TfrxMasterData"_s, u"Kunden"_s, {u"NR"_s}, 0) +
+                  bandOver(u"DetailData1"_s, u"TfrxDetailData"_s, u"Belege"_s, {u"BELEGNR"_s}, 40)
+            : bandOver(u"DetailData1"_s, u"TfrxMasterData"_s, u"Belege"_s, {u"BELEGNR"_s}, 0);
+    QByteArray text = reportText(kundenTable + query, bands);
+    text.replace("<TfrxDataPage", "<Variables><item Name=\" Auswahl\"/>"
+                                  "<item Name=\"Kunde\" Value=\"3\"/></Variables>\n<TfrxDataPage");
+    TfrxReport report;
+    loadReport(report, text);
+    QStringList sequence;
+    for (const QString& t : prepare(report))
+        sequence << t.section(u'_', 0, 0).left(1) + t.section(u'=', 1);
+    EXPECT_EQ(sequence, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShopExpressions,
+    ::testing::Values(
+        ExpressionCase{"Constant", u"1 + 2"_s, false, {u"D301"_s, u"D302"_s, u"D303"_s}},
+        ExpressionCase{"Variable", u"<Kunde>"_s, false, {u"D301"_s, u"D302"_s, u"D303"_s}},
+        ExpressionCase{"Function", u"Length('a')"_s, false, {u"D101"_s, u"D102"_s}},
+        ExpressionCase{
+            "FieldOfTheMaster",
+            u"<Kunden.\"NR\">"_s,
+            true,
+            {u"M1"_s, u"D101"_s, u"D102"_s, u"M2"_s, u"M3"_s, u"D301"_s, u"D302"_s, u"D303"_s}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The master of a query can be a dataset of the program (the job table of a print run): each
+// of its records gets the query's rows for the parameters named after its fields.
+TEST_F(ShopReports, DetailQueryFollowsAProgramDatasetAsMaster) {
+    TkbmMemTable jobs;
+    jobs.FieldDefs().Add(u"NR"_s, ftInteger);
+    jobs.Open();
+    for (const int nr : {3, 9, 1}) {
+        jobs.Append();
+        jobs.FieldByName(u"NR"_s).SetAsInteger(nr);
+        jobs.Post();
+    }
+    TfrxReport report;
+    loadReport(report,
+               reportText(u"<TfrxSQuery Name=\"Belege\" UserName=\"Belege\" Master=\"Jobs\" "
+                          u"SQL.Text=\"select BELEGNR from BELEG where KUNDENNR = :NR order by "
+                          u"BELEGNR\"/>"_s,
+                          bandOver(u"MasterData1"_s, u"TfrxMasterData"_s, u"Jobs"_s, {u"NR"_s}, 0) +
+                              bandOver(u"DetailData1"_s, u"TfrxDetailData"_s, u"Belege"_s,
+                                       {u"BELEGNR"_s}, 40)));
+    for (int run = 0; run < 2; ++run) { // prepared again: the same pages
+        ReportEngineOptions options;
+        options.datasets.addDBDataset(u"Jobs"_s, jobs);
+        ReportEngine engine;
+        engine.start(report, std::move(options));
+        engine.prepareAll();
+        QStringList sequence;
+        for (const QString& t : printedTexts(engine))
+            sequence << t.section(u'_', 0, 0).left(1) + t.section(u'=', 1);
+        EXPECT_EQ(sequence, (QStringList{u"M3"_s, u"D301"_s, u"D302"_s, u"D303"_s, u"M9"_s,
+                                         u"D901"_s, u"M1"_s, u"D101"_s, u"D102"_s}));
+    }
+    // a master the run does not have is named
+    TfrxReport missing;
+    loadReport(missing,
+               reportText(u"<TfrxSQuery Name=\"Belege\" UserName=\"Belege\" Master=\"Weg\" "
+                          u"SQL.Text=\"select BELEGNR from BELEG where KUNDENNR = :NR\"/>"_s,
+                          bandOver(u"MasterData1"_s, u"TfrxMasterData"_s, u"Belege"_s, {}, 0)));
+    const QString message = prepareError(missing);
+    EXPECT_TRUE(message.contains(u"Belege: "_s) && message.contains(u"\"Weg\""_s))
+        << message.toStdString();
 }
 
 // Bad input: the error names the component and carries the database's message; afterwards

@@ -62,7 +62,7 @@ void ReportRun::start() {
     m_startDate = Date();
     m_startTime = Now() - m_startDate;
     // the report's own database tables and queries join the datasets of the run
-    addReportDataComponents(m_report, m_options.datasets);
+    addReportDataComponents(m_report, m_options.datasets, this);
     addQueries();
     if (m_report.scriptLanguage().compare(QLatin1String("C++Script"), Qt::CaseInsensitive) == 0) {
         m_scriptEvents = false;

@@ -30,7 +30,7 @@ QSet<QString> namesUsedAsData(const TfrxReport& report) {
 
 } // namespace
 
-void addReportDataComponents(TfrxReport& report, ReportDataSetList& datasets) {
+void addReportDataComponents(TfrxReport& report, ReportDataSetList& datasets, ScriptHost* host) {
     QSet<QString> used = namesUsedAsData(report);
     std::vector<std::pair<TfrxComponent*, ReportDataComponent*>> components;
     for (TfrxComponent* c : report.allObjects())
@@ -61,6 +61,9 @@ void addReportDataComponents(TfrxReport& report, ReportDataSetList& datasets) {
         if (!datasets.find(userName)) datasets.add(userName, records);
         if (!datasets.findComponent(c->name())) datasets.addComponent(c->name(), records);
     }
+    if (host)
+        for (const auto& [c, component] : components)
+            component->joinRun(*host, datasets);
 }
 
 ReportDataComponent* findReportDataComponent(const TfrxReport& report, const QString& name) {

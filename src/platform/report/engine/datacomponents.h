@@ -13,6 +13,7 @@
 
 namespace quandor {
 
+class ScriptHost;
 class ScriptObject;
 class TfrxReport;
 
@@ -28,13 +29,19 @@ class ReportDataComponent {
     virtual std::shared_ptr<ReportDataset> reportDataset() { return nullptr; }
     // What scripts reach under the component's name; nullptr when nothing.
     virtual ScriptObject* scriptObject() { return nullptr; }
+    // Joins the run after every component's before-start step: `host` answers the report's
+    // expressions (variables, functions, fields of the run's datasets), `datasets` are the
+    // run's. Neither outlives the run: what the component keeps of them it gives to
+    // `datasets.keep` and holds weakly.
+    virtual void joinRun(ScriptHost& /*host*/, ReportDataSetList& /*datasets*/) {}
 };
 
 // Runs the before-start step of every data component of the report in file order and adds
 // the records of those the report reads as data (named in its dataset list, by a band or a
 // view, or the master of one of these) under user name and component name. Datasets the
-// caller already supplied under a name keep it.
-void addReportDataComponents(TfrxReport& report, ReportDataSetList& datasets);
+// caller already supplied under a name keep it. With a host, the components then join the run.
+void addReportDataComponents(TfrxReport& report, ReportDataSetList& datasets,
+                             ScriptHost* host = nullptr);
 // The data component of that name (case ignored), or nullptr.
 ReportDataComponent* findReportDataComponent(const TfrxReport& report, const QString& name);
 

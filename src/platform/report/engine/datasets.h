@@ -116,10 +116,13 @@ class ReportDataSetList {
     // The owning pointer of a dataset of the list.
     std::shared_ptr<ReportDataset> shared(const ReportDataset* dataset) const;
     QStringList userNames() const;
+    // Keeps an object alive as long as the list: what a data component holds of a run.
+    void keep(std::shared_ptr<void> object) { m_kept.push_back(std::move(object)); }
 
   private:
     QHash<QString, std::shared_ptr<ReportDataset>> m_byUser, m_byComponent; // lower-case keys
     QStringList m_names;
+    std::vector<std::shared_ptr<void>> m_kept;
 };
 
 } // namespace quandor
