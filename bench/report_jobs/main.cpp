@@ -8,6 +8,8 @@
 #include "platform/firebird/database.h"
 #include "platform/firebird/query.h"
 #include "platform/rtl/shutdown.h"
+#include "reportdata/registration.h"
+#include "reportdata/sdatabase.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,6 +73,10 @@ int main(int argc, char** argv) {
         TReportRun report(errors);
         TBelegJobs jobs;
         TpFIBDatabase database;
+        // the form's positions query reads through the default connection, as in the program
+        RegisterReportDataComponents();
+        TfrxSComponents package;
+        package.SetDefaultDatabase(&database);
         TCommandRunner runner(errors, report, jobs);
         runner.ExePath = dir.path() + u'/';
         runner.ReportFolder = dir.path() + u'/';

@@ -217,6 +217,7 @@ TMainform::TMainform(const QStringList& params, const QString& exeFileName, QWid
     setFont(f);
     setMinimumSize(450, 300);
 
+    IB_Main.setObjectName(QStringLiteral("IB_Main"));
     IB_Main.setDatabaseName(QStringLiteral("KELO.GDB"));
     IB_Main.DBParams() =
         QStringList{QStringLiteral("lc_ctype=WIN1252"), QStringLiteral("user_name=SYSDBA")};
@@ -570,7 +571,7 @@ void TMainform::FormCreate() {
     FCommandList.Clear();
     FSection.Clear();
     TA_Parser.SetDatabase(&IB_Main);
-    // The report data components take IB_Main as their default database once they exist.
+    frxSComponents1.SetDefaultDatabase(&IB_Main);
     FRefreshCount = 0;
     FDateiFilter.clear();
 

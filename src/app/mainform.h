@@ -10,6 +10,7 @@
 #include "platform/firebird/database.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/stringlist.h"
+#include "reportdata/sdatabase.h"
 #include "tabledata/stable.h"
 
 #include <QLabel>
@@ -82,6 +83,9 @@ class TMainform : public QMainWindow {
     TpFIBDatabase IB_Main;
     TpFIBTransaction pFIBTransaction1;
     TABSDatabase ABSDatabase;
+    // The report data components' package object: reports' tables and queries without a
+    // connection of their own read through IB_Main.
+    TfrxSComponents frxSComponents1;
     TkbmMemTable TA_Files;
     TDataSource DS_Files;
     TkbmMemTable TA_Errors;

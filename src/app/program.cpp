@@ -5,6 +5,7 @@
 #include "app/signalwatch.h"
 #include "basis/basisdef.h"
 #include "platform/rtl/shutdown.h"
+#include "reportdata/registration.h"
 #include "reportlib/registration.h"
 
 #include <QApplication>
@@ -52,9 +53,11 @@ int RunProgram(int argc, char** argv, const std::function<void(TMainform&)>& aft
         QApplication app(argc, argv);
         QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
         InstallGermanQtTexts();
-        // The environment first (date formats, system values), then the report functions.
+        // The environment first (date formats, system values), then the report functions and
+        // the report data components.
         StartBasis();
         RegisterReportFunctions();
+        RegisterReportDataComponents();
         {
             TMainform mainform;
             QApplication::setFont(mainform.font()); // message boxes and dialogs alike

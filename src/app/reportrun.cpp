@@ -6,6 +6,7 @@
 #include "platform/report/pages/pagecodec.h"
 #include "platform/report/preview/previewwindow.h"
 #include "platform/report/preview/printing.h"
+#include "reportdata/absdatasets.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,12 +22,7 @@ bool TReportRun::LoadFormular(const QString& fileName) {
     Report.Clear();
     if (fileName.isEmpty()) return false;
     const bool loaded = Report.LoadFromFile(fileName);
-    for (TfrxPage* page : Report.pages()) {
-        if (!dynamic_cast<TfrxDialogPage*>(page)) continue;
-        for (TfrxComponent* object : page->objects())
-            if (object->className().startsWith(QStringLiteral("TfrxABS"), Qt::CaseInsensitive))
-                object->setProp(QStringLiteral("DatabaseName"), QStringLiteral("ABS"));
-    }
+    PointAbsComponentsAt(Report, QStringLiteral("ABS")); // the main window's ABSDatabase
     if (loaded) {
         ApplyReportParams(m_runLines ? *m_runLines : QStringList());
     } else {

@@ -7,6 +7,8 @@
 #include "cupsscheduler.h"
 #include "platform/firebird/database.h"
 #include "platform/report/preview/previewwindow.h"
+#include "reportdata/registration.h"
+#include "reportdata/sdatabase.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -169,6 +171,7 @@ struct ParamCase {
 class ReportParamsTest : public testing::TestWithParam<ParamCase> {};
 
 TEST_P(ReportParamsTest, RunLinesReachTheLoadedForm) {
+    RegisterReportDataComponents(); // as at program start: the second kind's classes
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("p.fr3"));
     QFile f(file);
@@ -225,9 +228,15 @@ QString demoForm() {
     return QStringLiteral(QUANDOR_SOURCE_DIR "/demo/Rechnung.fr3");
 }
 
-QString pdfText(const QString& file) {
+// The text of the whole file, or of one page (counted from 1).
+QString pdfText(const QString& file, int page = 0) {
+    QStringList args{file, QStringLiteral("-")};
+    if (page > 0)
+        args = QStringList{QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                           QString::number(page)} +
+               args;
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), args);
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -255,6 +264,9 @@ class PrintJobsTest : public testing::Test {
   protected:
     void SetUp() override {
         cups(); // before the first printer query of the process
+        // the form reads its positions through the program's report data components
+        RegisterReportDataComponents();
+        package.SetDefaultDatabase(&database);
         ASSERT_TRUE(QFile::copy(demoForm(), forms.filePath(QStringLiteral("Rechnung.fr3"))));
         ASSERT_TRUE(QFile::copy(demoForm(), forms.filePath(QStringLiteral("Lieferschein.fr3"))));
         DefineErrorTable(errors);
@@ -304,11 +316,42 @@ class PrintJobsTest : public testing::Test {
     testdb::TempDatabase db;
     QTemporaryDir forms, out;
     TpFIBDatabase database;
+    TfrxSComponents package;
     TkbmMemTable errors;
     TReportRun report{errors};
     TBelegJobs jobs;
     TCommandRunner runner{errors, report, jobs};
 };
+
+// Each job row's page shows the positions of its own document, read by the form's query with
+// the job row as master, and their sum.
+TEST_F(PrintJobsTest, EachDocumentPrintsItsOwnPositions) {
+    {
+        testdb::Connection c(db.path());
+        c.exec(QStringLiteral("insert into BELEGPOS (BELEGTYP, BELEGART, BELEGNR, POSNR, "
+                              "ARTIKELNR, TEXT, MENGE, PREIS) values ('R', 'RE', 4712, 1, "
+                              "'T-1', 'Tisch Eiche', 2, 249.75)"));
+        c.tr->Commit();
+    }
+    const QString pdf = QStringLiteral("PDF:") + out.path();
+    const auto r =
+        run(section(QStringLiteral("[Rechnung]"),
+                    {QStringLiteral("BELEG_1=R|RE|4711|1|%1|Rechnung.fr3|0|N|0").arg(pdf),
+                     QStringLiteral("BELEG_2=R|RE|4712|1|%1|Rechnung.fr3|0|N|0").arg(pdf)}));
+    EXPECT_EQ(errorFileText(r), QString());
+    const QString file = out.filePath(QStringLiteral("Rechnung_R-RE-4711.pdf"));
+    ASSERT_EQ(pdfPages(file), 2);
+    const QString first = pdfText(file, 1);
+    const QString second = pdfText(file, 2);
+    for (const char* part : {"Rechnung R-RE-4711", "Schraube M4", "Mutter M4", "50,00", "19,00",
+                             "Summe", "69,00", "Kunde 1", "03.06.2024"})
+        EXPECT_TRUE(first.contains(QString::fromUtf8(part))) << part << "\n" << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("Tisch"))) << first.toStdString();
+    for (const char* part : {"Rechnung R-RE-4712", "Tisch Eiche", "249,75", "499,50", "Kunde 2"})
+        EXPECT_TRUE(second.contains(QString::fromUtf8(part))) << part << "\n"
+                                                              << second.toStdString();
+    EXPECT_FALSE(second.contains(QStringLiteral("Schraube"))) << second.toStdString();
+}
 
 TEST_F(PrintJobsTest, TwoCopiesToPdfGiveOneFileTwoPagesAndTheMark) {
     const QString pdf = QStringLiteral("PDF:") + out.path();
