@@ -516,8 +516,18 @@ ScriptValue CallExpr::eval(Runtime& rt) const {
 }
 
 ScriptValue IndexExpr::eval(Runtime& rt) const {
-    const Variant base = rt.toVariant(*this->base, this->base->eval(rt));
-    Variant result = base;
+    const ScriptValue evaluated = this->base->eval(rt);
+    if (ScriptObject* o = evaluated.object) {
+        if (indexes.size() != 1)
+            rt.fail(*this,
+                    QStringLiteral("%1 erwartet genau einen Index").arg(o->scriptClassName()));
+        const Variant i = rt.toVariant(*indexes[0], indexes[0]->eval(rt));
+        Variant value;
+        if (guarded(*this, [&] { return o->getIndexed(i, value); })) return value;
+        rt.fail(*this,
+                QStringLiteral("%1 hat keine Eigenschaft mit Index").arg(o->scriptClassName()));
+    }
+    Variant result = rt.toVariant(*this->base, evaluated);
     for (const auto& ix : indexes) {
         const Variant i = rt.toVariant(*ix, ix->eval(rt));
         result = guarded(*this, [&]() -> Variant {
@@ -668,13 +678,29 @@ Flow AssignStmt::exec(Runtime& rt) const {
                         .arg(m->name, o->scriptClassName()));
     }
     auto ix = dynamic_cast<const IndexExpr*>(target.get());
-    const QString* name = ix ? ix->base->identifier() : nullptr;
-    if (!name || ix->indexes.size() != 1)
+    if (!ix || ix->indexes.size() != 1)
         rt.fail(*this, QStringLiteral("Dieser Ausdruck kann keinen Wert erhalten"));
-    const QString upper = name->toUpper();
+    const QString* name = ix->base->identifier();
+    const QString upper = name ? name->toUpper() : QString();
     ScriptValue current;
-    if (!rt.readVariable(upper, current))
-        rt.fail(*ix, QStringLiteral("Unbekannte Variable '%1'").arg(*name));
+    if (!name || !rt.readVariable(upper, current)) {
+        // an object's default indexed property: Report.Variables['Name'] := value
+        ScriptObject* object = nullptr;
+        if (!name)
+            object = ix->base->eval(rt).object;
+        else if (rt.host)
+            object = rt.host->findObject(*name);
+        if (!object) {
+            if (name) rt.fail(*ix, QStringLiteral("Unbekannte Variable '%1'").arg(*name));
+            rt.fail(*this, QStringLiteral("Dieser Ausdruck kann keinen Wert erhalten"));
+        }
+        const Variant index = rt.toVariant(*ix->indexes[0], ix->indexes[0]->eval(rt));
+        const Variant value = rt.toVariant(*this->value, v);
+        if (guarded(*this, [&] { return object->setIndexed(index, value); })) return Flow::Normal;
+        rt.fail(
+            *ix,
+            QStringLiteral("%1 hat keine Eigenschaft mit Index").arg(object->scriptClassName()));
+    }
     const Variant index = rt.toVariant(*ix->indexes[0], ix->indexes[0]->eval(rt));
     const Variant updated = guarded(*this, [&]() -> Variant {
         const qint64 n = ordinal(index);

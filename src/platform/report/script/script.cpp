@@ -230,31 +230,39 @@ QString InlineFormat::apply(const Variant& value) const {
 
 // ---- memo texts
 
-MemoText MemoText::parse(const QString& text, QChar open, QChar close) {
+MemoText MemoText::parse(const QString& text, const QString& open, const QString& close) {
+    if (open.isEmpty() || close.isEmpty()) return parse(text);
     MemoText memo;
     Lexer positions(text);
     QString literal;
     const int n = text.size();
+    const auto at = [&](int j, const QString& mark) {
+        return QStringView(text).sliced(j).startsWith(mark);
+    };
     int i = 0;
     while (i < n) {
-        if (text[i] != open) {
+        if (!at(i, open)) {
             literal += text[i++];
             continue;
         }
-        // find the matching close bracket; quoted texts and nested brackets count
+        // find the matching close mark; quoted texts and nested marks count
         const int start = i;
         int depth = 0;
         int end = -1;
-        for (int j = i; j < n && end < 0; ++j) {
+        for (int j = i; j < n && end < 0;) {
             const QChar c = text[j];
             if ((c == u'\'' || c == u'"') && depth > 0) {
                 const int q = text.indexOf(c, j + 1);
                 if (q < 0) break;
-                j = q;
-            } else if (c == open) {
-                ++depth;
-            } else if (c == close) {
+                j = q + 1;
+            } else if (depth > 0 && at(j, close)) {
                 if (--depth == 0) end = j;
+                j += static_cast<int>(close.size());
+            } else if (at(j, open)) {
+                ++depth;
+                j += static_cast<int>(open.size());
+            } else {
+                ++j;
             }
         }
         int line, column;
@@ -262,7 +270,8 @@ MemoText MemoText::parse(const QString& text, QChar open, QChar close) {
         if (end < 0)
             throw EScriptSyntaxError(QStringLiteral("'%1' ohne schließendes '%2'").arg(open, close),
                                      line, column);
-        QString inner = text.mid(start + 1, end - start - 1);
+        const int innerStart = start + static_cast<int>(open.size());
+        QString inner = text.mid(innerStart, end - innerStart);
         Part part;
         part.literal = literal;
         part.expressionText = inner;
@@ -291,12 +300,12 @@ MemoText MemoText::parse(const QString& text, QChar open, QChar close) {
             inner.truncate(hash);
         }
         int exprLine, exprColumn;
-        positions.positionOf(start + 1, exprLine, exprColumn);
+        positions.positionOf(innerStart, exprLine, exprColumn);
         if (inner.trimmed().isEmpty())
             throw EScriptSyntaxError(QStringLiteral("Leerer Ausdruck"), line, column);
         part.expression = ScriptExpression::parse(inner, exprLine, exprColumn);
         memo.m_parts.push_back(std::move(part));
-        i = end + 1;
+        i = end + static_cast<int>(close.size());
     }
     if (!literal.isEmpty() || memo.m_parts.empty()) {
         Part tail;

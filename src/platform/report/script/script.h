@@ -74,8 +74,10 @@ class MemoText {
         InlineFormat format;
         QString expressionText; // as written between the brackets, format included
     };
-    // Raises EScriptSyntaxError with the position inside the text.
-    static MemoText parse(const QString& text, QChar open = u'[', QChar close = u']');
+    // Raises EScriptSyntaxError with the position inside the text. The delimiters may be
+    // longer than one character ("<%", "%>").
+    static MemoText parse(const QString& text, const QString& open = QStringLiteral("["),
+                          const QString& close = QStringLiteral("]"));
     const std::vector<Part>& parts() const { return m_parts; }
 
   private:

@@ -38,6 +38,9 @@ class ScriptObject {
                             ScriptValue& /*result*/) {
         return false;
     }
+    // The object's default indexed property (Report.Variables['Name']); false when it has none.
+    virtual bool getIndexed(const Variant& /*index*/, Variant& /*value*/) { return false; }
+    virtual bool setIndexed(const Variant& /*index*/, const Variant& /*value*/) { return false; }
 };
 
 class ScriptExpression;

@@ -41,7 +41,20 @@ class FakeObject : public ScriptObject {
         return true;
     }
 
+    bool getIndexed(const Variant& index, Variant& value) override {
+        if (!hasIndexed) return false;
+        value = indexed.value(index.toString(), Variant::Null());
+        return true;
+    }
+    bool setIndexed(const Variant& index, const Variant& value) override {
+        if (!hasIndexed) return false;
+        indexed.insert(index.toString(), value);
+        return true;
+    }
+
     QHash<QString, Variant> properties; // upper-case names
+    bool hasIndexed = false;            // answers Object['key']
+    QHash<QString, Variant> indexed;
     std::map<QString, std::unique_ptr<FakeObject>> children;
     QStringList methods; // upper-case names it answers
     QStringList calls;

@@ -150,6 +150,55 @@ TEST(ScriptProgramTest, EventHandlersReachReportObjects) {
               QStringLiteral("1 / 25"));
 }
 
+// Report.Variables['Name'] := value: an object's default indexed property, read and assigned,
+// reached as a member or by its own name.
+TEST(ScriptProgramTest, IndexedDefaultPropertyOfAnObject) {
+    FakeHost host;
+    auto& report = host.addObject(QStringLiteral("Report"), QStringLiteral("TfrxReport"));
+    auto variables = std::make_unique<fake::FakeObject>(QStringLiteral("TfrxVariables"));
+    variables->hasIndexed = true;
+    variables->indexed.insert(QStringLiteral("Start"), Variant(40));
+    fake::FakeObject& vars = *variables;
+    report.children[QStringLiteral("VARIABLES")] = std::move(variables);
+    auto& list = host.addObject(QStringLiteral("Liste"), QStringLiteral("TStrings"));
+    list.hasIndexed = true;
+    host.addObject(QStringLiteral("Memo1"), QStringLiteral("TfrxMemoView"));
+
+    ScriptContext context(&host);
+    context.setProgram(ScriptProgram::parse(
+        QStringLiteral("var R: Integer; S: String;\n"
+                       "begin\n  Report.Variables['Summe'] := Report.Variables['Start'] + 2;\n"
+                       "  R := Report.Variables['Summe'];\n  Liste['k'] := 'v';\n"
+                       "  S := 'abc'; S[2] := 'X';\nend.")));
+    context.runMain();
+    EXPECT_EQ(context.variable(QStringLiteral("R")).toInt(), 42);
+    EXPECT_EQ(vars.indexed.value(QStringLiteral("Summe")).toInt(), 42);
+    EXPECT_EQ(list.indexed.value(QStringLiteral("k")).toString(), QStringLiteral("v"));
+    EXPECT_EQ(context.variable(QStringLiteral("S")).toString(), QStringLiteral("aXc"));
+
+    // an object without one, and an unknown name, stop with a message naming them
+    const struct {
+        const char16_t* statement;
+        const char16_t* message;
+    } errors[] = {
+        {u"Memo1['x'] := 1", u"TfrxMemoView hat keine Eigenschaft mit Index"},
+        {u"R := Memo1['x']", u"TfrxMemoView hat keine Eigenschaft mit Index"},
+        {u"Nix['x'] := 1", u"Unbekannte Variable 'Nix'"},
+    };
+    for (const auto& e : errors) {
+        ScriptContext failing(&host);
+        failing.setProgram(ScriptProgram::parse(QStringLiteral("var R: Integer;\nbegin ") +
+                                                QString::fromUtf16(e.statement) +
+                                                QStringLiteral(" end.")));
+        try {
+            failing.runMain();
+            ADD_FAILURE() << "no error: " << QString::fromUtf16(e.statement).toStdString();
+        } catch (const EScriptRuntimeError& error) {
+            EXPECT_EQ(error.message(), QString::fromUtf16(e.message));
+        }
+    }
+}
+
 TEST(ScriptProgramTest, RunawayRecursionStopsWithAnError) {
     ScriptContext context;
     context.setProgram(
