@@ -53,7 +53,7 @@ void ReportRun::compile() {
     });
     m_objects.clear();
     m_engineObject = std::make_unique<EngineScriptObject>(*this);
-    m_reportObject = std::make_unique<ReportScriptObject>(*m_engineObject);
+    m_reportObject = std::make_unique<ReportScriptObject>(*m_engineObject, *this);
     m_script = std::make_unique<ScriptContext>(this);
     if (m_scriptEvents && m_program.isValid()) m_script->setProgram(m_program);
 }
@@ -104,8 +104,14 @@ void ReportRun::start() {
     if (m_scriptEvents && mentionsTotalPages(m_report.ScriptText())) m_twoPass = true;
     if (m_twoPass) {
         m_countOnly = true;
+        m_countedNumbers.clear();
         runPass();
         m_totalPages = m_pagesMade;
+        const size_t n = m_countedNumbers.size();
+        m_pageTotals.assign(n, 0);
+        for (size_t i = n; i-- > 0;)
+            m_pageTotals[i] = i + 1 < n && m_countedNumbers[i + 1] != 1 ? m_pageTotals[i + 1]
+                                                                        : m_countedNumbers[i];
         m_countOnly = false;
         compile();
         m_setVariables.clear();
@@ -430,11 +436,18 @@ void ReportRun::takeSnapshot(Frame& f) {
     for (const CompiledBand* g : b.groups)
         needed = needed || g->groupFooter;
     if (!needed || !b.dataset) return;
-    f.snapshot.clear();
-    for (const QString& name : b.dataset->fieldNames()) {
-        Variant v;
-        b.dataset->value(name, v);
-        f.snapshot.insert(name.toLower(), v);
+    // the keys are made once; each row only overwrites the values
+    const QStringList names = b.dataset->fieldNames();
+    if (f.snapshotKeys.size() != names.size()) {
+        f.snapshot.clear();
+        f.snapshotKeys.clear();
+        for (const QString& name : names)
+            f.snapshotKeys << name.toLower();
+    }
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        Variant& slot = f.snapshot[f.snapshotKeys[i]];
+        slot = Variant();
+        b.dataset->value(names[i], slot);
     }
 }
 
@@ -470,10 +483,13 @@ void ReportRun::beginReportPage() {
 
 void ReportRun::beginPage() {
     m_page.emplace();
+    m_page->objects.reserve(m_objectsPerPage);
     m_page->design = m_design;
     m_pageNo = m_resetPageNumber ? 1 : m_pageNo + 1;
     m_resetPageNumber = false;
     m_page->number = m_pageNo;
+    if (static_cast<size_t>(m_pagesMade) < m_pageTotals.size())
+        m_totalPages = m_pageTotals[static_cast<size_t>(m_pagesMade)];
     m_column = 0;
     m_curY = m_design->topMargin * PxPerMm;
     m_contentTop = m_curY;
@@ -502,7 +518,7 @@ void ReportRun::beginPage() {
 void ReportRun::endPage(bool last) {
     if (!m_page) return;
     m_inPageBands = true;
-    if (m_design->columnFooter) printBand(*m_design->columnFooter, false);
+    printColumnFooter();
     CompiledBand* footer = m_design->pageFooter;
     const bool first = m_firstPageOfRun;
     if (footer && (!first || footer->printOnFirstPage) && (!last || footer->printOnLastPage)) {
@@ -520,6 +536,8 @@ void ReportRun::endPage(bool last) {
 void ReportRun::finishPage() {
     ++m_pagesMade;
     m_firstPageOfRun = false;
+    if (m_countOnly) m_countedNumbers.push_back(m_page->number);
+    m_objectsPerPage = std::max(m_objectsPerPage, m_page->objects.size());
     if (!m_countOnly) {
         addOutline(m_prepared.outline(), *m_page, m_prepared.pageCount());
         m_prepared.addPage(preparedPageOf(*m_page, m_totalPages));
@@ -555,8 +573,18 @@ void ReportRun::newPage() {
     }
 }
 
+// The column footer sits at the bottom of its column, above the page footer.
+void ReportRun::printColumnFooter() {
+    CompiledBand* footer = m_design->columnFooter;
+    if (!footer) return;
+    m_curY = contentBottom() - footer->height -
+             (m_design->pageFooter ? m_design->pageFooter->height : 0);
+    printBand(*footer, false);
+}
+
 void ReportRun::newColumn() {
     if (m_design->columns > 1 && m_column + 1 < m_design->columns) {
+        printColumnFooter();
         ++m_column;
         m_curY = m_columnTop;
         if (m_design->columnHeader) printBand(*m_design->columnHeader, false);
@@ -653,6 +681,7 @@ std::optional<ReportRun::BandImage> ReportRun::layoutBand(CompiledBand& band) {
     BandImage image;
     image.band = &band;
     image.height = band.height;
+    image.objects.reserve(band.views.size());
     const double width = bandWidth();
     std::vector<double> growth;
     for (auto& vp : band.views) {
@@ -762,14 +791,19 @@ ReportRun::BandImage ReportRun::splitBand(BandImage& image, double room) {
 
 QString ReportRun::memoText(CompiledView& v) {
     if (!v.textParsed) return v.text;
-    QString out;
-    for (const MemoText::Part& part : v.parsed.parts()) {
-        out += part.literal;
-        if (!part.expression.isValid()) continue;
-        const Variant value = evaluate(v.name, part.expression);
+    const auto valueText = [&](const MemoText::Part& part) {
         const InlineFormat& format =
             part.format.kind != InlineFormat::Kind::None ? part.format : v.displayFormat;
-        out += formatMemoValue(value, format, v.hideZeros);
+        return formatMemoValue(evaluate(v.name, part.expression), format, v.hideZeros);
+    };
+    const auto& parts = v.parsed.parts();
+    // the usual data memo, one expression and nothing around it: no text to put together
+    if (parts.size() == 1 && parts[0].literal.isEmpty() && parts[0].expression.isValid())
+        return valueText(parts[0]);
+    QString out;
+    for (const MemoText::Part& part : parts) {
+        out += part.literal;
+        if (part.expression.isValid()) out += valueText(part);
     }
     return out;
 }
@@ -799,14 +833,15 @@ PrintedObject ReportRun::renderView(CompiledView& v) {
         o.text = text;
         const TextMetrics& metrics = TextMetrics::of(o.font, v.lineSpacing);
         o.lineHeight = metrics.lineHeight();
-        const QString plain = v.allowHtml ? stripSimpleTags(text) : text;
         const bool sideways = v.rotation == 90 || v.rotation == 270;
         const double room = (sideways ? v.height : v.width) - 2 * v.gapX;
-        o.lines = metrics.breakLines(plain, room, v.wordWrap && !v.autoWidth);
+        const bool wrap = v.wordWrap && !v.autoWidth;
+        o.lines = v.allowHtml ? metrics.breakTaggedLines(text, room, wrap)
+                              : metrics.breakLines(text, room, wrap);
         if (v.autoWidth) {
             double w = 0;
             for (const QString& l : o.lines)
-                w = std::max(w, metrics.width(l));
+                w = std::max(w, metrics.width(v.allowHtml ? stripSimpleTags(l) : l));
             o.rect.setWidth(w + 2 * v.gapX);
         }
         break;
@@ -951,6 +986,10 @@ bool ReportRun::variable(const QString& name, Variant& value) {
     return true;
 }
 
+void ReportRun::setVariable(const QString& name, const Variant& value) {
+    m_setVariables.insert(name.toLower(), value);
+}
+
 bool ReportRun::systemVariable(const QString& upperName, Variant& value) {
     if (upperName == u"PAGE" || upperName == u"PAGE#")
         value = m_pageNo;
@@ -1000,7 +1039,7 @@ bool ReportRun::aggregate(const ScriptAggregate& call, Variant& value) {
 bool ReportRun::callFunction(const QString& upperName, const std::vector<ScriptValue>& args,
                              ScriptValue& result) {
     if (upperName == u"SET" && args.size() == 2) {
-        m_setVariables.insert(args[0].value.toString().toLower(), args[1].value);
+        setVariable(args[0].value.toString(), args[1].value);
         return true;
     }
     if (upperName == u"GET" && args.size() == 1) {

@@ -15,7 +15,10 @@
 
 namespace quandor {
 
-class ReportRun : public ScriptHost, public EngineControl, public DialogSession {
+class ReportRun : public ScriptHost,
+                  public EngineControl,
+                  public DialogSession,
+                  public VariableStore {
   public:
     ReportRun(TfrxReport& report, ReportEngineOptions options);
     ~ReportRun() override;
@@ -36,6 +39,9 @@ class ReportRun : public ScriptHost, public EngineControl, public DialogSession 
     bool aggregate(const ScriptAggregate& call, Variant& value) override;
     bool callFunction(const QString& upperName, const std::vector<ScriptValue>& args,
                       ScriptValue& result) override;
+
+    // VariableStore
+    void setVariable(const QString& name, const Variant& value) override;
 
     // EngineControl
     double curY() const override { return m_curY; }
@@ -63,6 +69,7 @@ class ReportRun : public ScriptHost, public EngineControl, public DialogSession 
         bool firstRow = true, headerPrinted = false;
         std::vector<Variant> groupValues;
         QHash<QString, Variant> snapshot; // the previous record, for footers
+        QStringList snapshotKeys;         // its field names in lower case
         double x = 0;                     // left offset of a subreport
         double resumeY = 0;               // where the band holding the subreport ends
     };
@@ -90,6 +97,7 @@ class ReportRun : public ScriptHost, public EngineControl, public DialogSession 
     void beginPage();
     void endPage(bool last);
     void finishPage();
+    void printColumnFooter();
     bool pageEmptyHere() const { return m_curY <= m_contentTop + 0.01; }
     double contentBottom() const;
     double bandWidth() const;
@@ -132,6 +140,9 @@ class ReportRun : public ScriptHost, public EngineControl, public DialogSession 
 
     bool m_twoPass = false, m_countOnly = false;
     int m_totalPages = 0;
+    // Page# of each page in the counting pass, and the page count of the numbering each
+    // page belongs to (groups that reset page numbers start a numbering of their own)
+    std::vector<int> m_countedNumbers, m_pageTotals;
     bool m_finished = false, m_cancelled = false;
 
     std::vector<CompiledPage*> m_runPages;
@@ -142,6 +153,7 @@ class ReportRun : public ScriptHost, public EngineControl, public DialogSession 
     std::optional<PrintedPage> m_page;
     pages::PreparedReport m_prepared;
     int m_pagesMade = 0;
+    size_t m_objectsPerPage = 0; // the most a page held so far: room made at once
     CompiledPage* m_design = nullptr;
     double m_curY = 0, m_contentTop = 0, m_columnTop = 0, m_subreportX = 0;
     int m_column = 0, m_pageNo = 0;

@@ -108,10 +108,9 @@ std::unique_ptr<CompiledView> Compiler::view(const TfrxComponent& c, CompiledBan
         v->allowExpressions = m->allowExpressions();
         v->allowHtml = c.boolProp(QStringLiteral("AllowHTMLTags"), false);
         const QString delimiters = c.prop(QStringLiteral("ExpressionDelimiters"));
-        if (delimiters.size() >= 3 && delimiters.contains(QLatin1Char(','))) {
-            v->open = delimiters.section(QLatin1Char(','), 0, 0).trimmed().front();
-            v->close = delimiters.section(QLatin1Char(','), 1).trimmed().front();
-        }
+        const QString open = delimiters.section(QLatin1Char(','), 0, 0).trimmed();
+        const QString close = delimiters.section(QLatin1Char(','), 1).trimmed();
+        if (!open.isEmpty() && !close.isEmpty()) v->open = open, v->close = close;
         v->hAlign = m->hAlign();
         v->vAlign = m->vAlign();
         v->wordWrap = m->wordWrap();

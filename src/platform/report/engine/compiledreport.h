@@ -52,7 +52,7 @@ struct CompiledView {
     MemoText parsed;
     bool textParsed = false;
     bool allowExpressions = true, allowHtml = false;
-    QChar open = u'[', close = u']';
+    QString open = QStringLiteral("["), close = QStringLiteral("]"); // ExpressionDelimiters
     TfrxHAlign hAlign = TfrxHAlign::Left;
     TfrxVAlign vAlign = TfrxVAlign::Top;
     bool wordWrap = true, autoWidth = false, hideZeros = false, suppressRepeated = false;

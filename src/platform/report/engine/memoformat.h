@@ -8,7 +8,9 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QStringList>
+#include <array>
 
 namespace quandor {
 
@@ -27,11 +29,22 @@ struct TextMetrics {
     // Breaks at line ends, and with word wrap wherever a line is wider than the width
     // (between words; inside a word that alone is too wide).
     QStringList breakLines(const QString& text, double width, bool wordWrap) const;
+    // The same for a text with simple tags (b, i, u, s, sub, sup, font; br breaks the line):
+    // each part is measured in its style, and the lines keep their tags, a tag opened on one
+    // line staying open on the next.
+    QStringList breakTaggedLines(const QString& text, double width, bool wordWrap) const;
 
   private:
+    const QFontMetricsF& styled(int styleBits) const;
+    // True when the text is narrower than the width by a safe margin, found without shaping
+    // (characters of the Latin ranges only).
+    bool clearlyFits(QStringView text, double width) const;
+
     QFont m_font;
     QFontMetricsF m_metrics;
     double m_lineHeight;
+    mutable QHash<int, QFontMetricsF> m_styled;
+    mutable std::array<float, 0x250> m_advances; // of single characters, -1 until measured
 };
 
 // The text without the simple tags a memo with AllowHTMLTags understands (b, i, u, sub,

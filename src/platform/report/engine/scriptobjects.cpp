@@ -358,8 +358,20 @@ bool EngineScriptObject::callMethod(const QString& upperName, const std::vector<
     return true;
 }
 
+bool VariablesScriptObject::getIndexed(const Variant& index, Variant& value) {
+    if (!m_store.variable(index.toString(), value)) value = Variant::Null();
+    return true;
+}
+
+bool VariablesScriptObject::setIndexed(const Variant& index, const Variant& value) {
+    m_store.setVariable(index.toString(), value);
+    return true;
+}
+
 ScriptObject* ReportScriptObject::child(const QString& name) {
-    return is(name, u"Engine") ? &m_engine : nullptr;
+    if (is(name, u"Engine")) return &m_engine;
+    if (is(name, u"Variables")) return &m_variables;
+    return nullptr;
 }
 
 } // namespace quandor

@@ -130,14 +130,36 @@ class EngineScriptObject : public ScriptObject {
     EngineControl& m_engine;
 };
 
+// The report variables of a run: values set by the script come before the report's own.
+class VariableStore {
+  public:
+    virtual ~VariableStore() = default;
+    virtual bool variable(const QString& name, Variant& value) = 0;
+    virtual void setVariable(const QString& name, const Variant& value) = 0;
+};
+
+// Report.Variables['Name'], read and assigned.
+class VariablesScriptObject : public ScriptObject {
+  public:
+    explicit VariablesScriptObject(VariableStore& store) : m_store(store) {}
+    QString scriptClassName() const override { return QStringLiteral("TfrxVariables"); }
+    bool getIndexed(const Variant& index, Variant& value) override;
+    bool setIndexed(const Variant& index, const Variant& value) override;
+
+  private:
+    VariableStore& m_store;
+};
+
 class ReportScriptObject : public ScriptObject {
   public:
-    explicit ReportScriptObject(EngineScriptObject& engine) : m_engine(engine) {}
+    ReportScriptObject(EngineScriptObject& engine, VariableStore& variables)
+        : m_engine(engine), m_variables(variables) {}
     QString scriptClassName() const override { return QStringLiteral("TfrxReport"); }
     ScriptObject* child(const QString& name) override;
 
   private:
     EngineScriptObject& m_engine;
+    VariablesScriptObject m_variables;
 };
 
 } // namespace quandor

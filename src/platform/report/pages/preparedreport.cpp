@@ -7,6 +7,34 @@
 
 namespace quandor::pages {
 
+namespace {
+
+// What a page takes in memory, roughly: its items and the texts, images and bar modules they
+// hold (names and fonts are shared with the design). Measured without encoding the page, so
+// that pages which never leave memory are never encoded.
+qint64 memoryOf(const Page& page) {
+    qint64 bytes = sizeof(Page);
+    for (const Item& item : page.items) {
+        bytes += sizeof(Item);
+        std::visit(
+            [&](const auto& i) {
+                using T = std::decay_t<decltype(i)>;
+                if constexpr (std::is_same_v<T, Text>)
+                    for (const QString& line : i.lines)
+                        bytes += sizeof(QString) + 24 + 2 * line.size();
+                else if constexpr (std::is_same_v<T, Picture>)
+                    bytes += i.image.size();
+                else if constexpr (std::is_same_v<T, Barcode>)
+                    bytes +=
+                        static_cast<qint64>(i.modules.size() * sizeof(QRectF)) + 2 * i.text.size();
+            },
+            item);
+    }
+    return bytes;
+}
+
+} // namespace
+
 PreparedReport::PreparedReport(qint64 memoryLimit) : m_limit(memoryLimit) {}
 PreparedReport::~PreparedReport() = default;
 PreparedReport::PreparedReport(PreparedReport&&) noexcept = default;
@@ -25,7 +53,7 @@ std::shared_ptr<const Page> PreparedReport::page(int index) const {
 
 void PreparedReport::addPage(Page page) {
     Slot slot;
-    if (m_limit != kNoLimit) slot.bytes = codec::encodePage(page).size();
+    if (m_limit != kNoLimit) slot.bytes = memoryOf(page);
     slot.page = std::make_shared<const Page>(std::move(page));
     m_bytesInMemory += slot.bytes;
     m_slots.push_back(std::move(slot));
@@ -36,7 +64,7 @@ void PreparedReport::replacePage(int index, Page page) {
     Slot& slot = m_slots.at(static_cast<size_t>(index));
     if (slot.page) m_bytesInMemory -= slot.bytes;
     if (m_lastReadIndex == index) m_lastReadIndex = -1, m_lastRead.reset();
-    slot.bytes = m_limit != kNoLimit ? codec::encodePage(page).size() : 0;
+    slot.bytes = m_limit != kNoLimit ? memoryOf(page) : 0;
     slot.page = std::make_shared<const Page>(std::move(page));
     slot.spillOffset = -1; // the old record stays in the spill file unused
     m_bytesInMemory += slot.bytes;

@@ -57,7 +57,7 @@ class PreparedReport {
     void clear();
 
     qint64 memoryLimit() const { return m_limit; }
-    // Encoded size of the pages held in memory (counted only with a memory limit).
+    // Memory the pages held in memory take, estimated (counted only with a memory limit).
     qint64 bytesInMemory() const { return m_bytesInMemory; }
     int pagesInMemory() const;
 
@@ -76,7 +76,7 @@ class PreparedReport {
   private:
     struct Slot {
         std::shared_ptr<const Page> page; // null while spilled
-        qint64 bytes = 0;                 // encoded size, with a memory limit
+        qint64 bytes = 0;                 // memory it takes, with a memory limit
         qint64 spillOffset = -1;
     };
     void enforceLimit();

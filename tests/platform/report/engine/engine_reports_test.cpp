@@ -463,6 +463,127 @@ Case scriptNewPage() {
             }};
 }
 
+// The overlay prints on every page at its own place, over what the page holds.
+Case overlay() {
+    return {"Overlay",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"), letters({"a", "b", "c", "d", "e", "f"}));
+                auto* p = r.page(400, 100);
+                r.memo(r.band(p, "TfrxOverlay", "OV", 0, 60), "Entwurf", 0, 40, 200, 20,
+                       QStringLiteral("Entwurf [Page#]"));
+                letterBand(r, p, 70);
+            },
+            [] {
+                return QStringList{
+                    row(1, "MD", "V", 0, "a"),  row(1, "MD", "V", 20, "b"),
+                    row(1, "MD", "V", 40, "c"), row(1, "MD", "V", 60, "d"),
+                    row(1, "MD", "V", 80, "e"), row(1, "OV", "Entwurf", 40, "Entwurf 1"),
+                    row(2, "MD", "V", 0, "f"),  row(2, "OV", "Entwurf", 40, "Entwurf 2")};
+            }};
+}
+
+// Two page columns of 200 px: each column has its header at the top and its footer at the
+// bottom; four 20 px rows fit between them.
+Case columnFooter() {
+    return {"ColumnHeaderAndFooter",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"),
+                       letters({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}));
+                auto* p = r.page(400, 100, {{"Columns", "2"}});
+                p->setFloatProp(QStringLiteral("ColumnWidth"), 200 * 25.4 / 96);
+                r.memo(r.band(p, "TfrxColumnHeader", "CH", 0, 10), "Kopf", 0, 0, 100, 10,
+                       QStringLiteral("Kopf"));
+                letterBand(r, p, 20);
+                r.memo(r.band(p, "TfrxColumnFooter", "CF", 50, 10), "Fuss", 0, 0, 100, 10,
+                       QStringLiteral("Fuss [Page#]"));
+            },
+            [] {
+                QStringList out;
+                const QString v = QStringLiteral("abcdefghij");
+                for (int column = 0; column < 3; ++column) {
+                    const int page = column < 2 ? 1 : 2;
+                    const double x = column == 1 ? 200 : 0;
+                    out << rowAt(page, "CH", "Kopf", x, 0, "Kopf");
+                    for (int i = 4 * column; i < std::min(10, 4 * column + 4); ++i)
+                        out << rowAt(page, "MD", "V", x, 10 + 20 * (i % 4), v.mid(i, 1));
+                    out << rowAt(page, "CF", "Fuss", x, 90, QStringLiteral("Fuss %1").arg(page));
+                }
+                return out;
+            },
+            true};
+}
+
+// A group that starts a new page and resets the page numbers: Page# and TotalPages# count
+// the pages of the group.
+Case resetPageNumbers() {
+    return {"ResetPageNumbers",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"), letters({"A", "A", "A", "A", "A", "B"}));
+                auto* p = r.page(400, 100);
+                r.memo(r.band(p, "TfrxGroupHeader", "GH", 0, 20,
+                              {{"Condition", "D.\"V\""},
+                               {"StartNewPage", "True"},
+                               {"ResetPageNumbers", "True"}}),
+                       "G", 0, 0, 100, 20, QStringLiteral("[D.\"V\"]"));
+                letterBand(r, p, 30);
+                r.memo(r.band(p, "TfrxPageFooter", "PF", 60, 20), "S", 0, 0, 200, 20,
+                       QStringLiteral("Seite [Page#] von [TotalPages#]"));
+            },
+            [] {
+                return QStringList{row(1, "GH", "G", 0, "A"),
+                                   row(1, "MD", "V", 20, "A"),
+                                   row(1, "MD", "V", 40, "A"),
+                                   row(1, "MD", "V", 60, "A"),
+                                   row(1, "PF", "S", 80, "Seite 1 von 2"),
+                                   row(2, "MD", "V", 0, "A"),
+                                   row(2, "MD", "V", 20, "A"),
+                                   row(2, "PF", "S", 80, "Seite 2 von 2"),
+                                   row(3, "GH", "G", 0, "B"),
+                                   row(3, "MD", "V", 20, "B"),
+                                   row(3, "PF", "S", 80, "Seite 1 von 1")};
+            }};
+}
+
+// ExpressionDelimiters of two characters: square brackets are then plain text.
+Case longDelimiters() {
+    return {"ExpressionDelimiters",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"), letters({"a", "b"}));
+                auto* p = r.page();
+                auto* md = r.band(p, "TfrxMasterData", "MD", 0, 20, {{"DataSetName", "D"}});
+                r.memo(md, "M", 0, 0, 300, 20,
+                       QStringLiteral("<%D.\"V\"%> [kein Ausdruck] "
+                                      "<%IIF(<D.\"V\"> = 'a', 'erster', 'anderer')%>"),
+                       {{"ExpressionDelimiters", "<%,%>"}});
+            },
+            [] {
+                return QStringList{row(1, "MD", "M", 0, "a [kein Ausdruck] erster"),
+                                   row(1, "MD", "M", 20, "b [kein Ausdruck] anderer")};
+            }};
+}
+
+// Report.Variables['Name'] := value in a script; the memo reads the variable.
+Case scriptSetsVariable() {
+    return {"ReportVariablesAssigned",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"), letters({"a", "b", "c"}));
+                r.report.Variables().AddVariable(QStringLiteral(" Werte"),
+                                                 QStringLiteral("Zaehler"), QStringLiteral("10"));
+                r.report.setScriptText(QStringLiteral(
+                    "procedure MDOnBeforePrint(Sender: TfrxComponent);\r\nbegin\r\n"
+                    "  Report.Variables['Zaehler'] := Report.Variables['Zaehler'] + 1;\r\n"
+                    "  Report.Variables['Neu'] := <D.\"V\"> + '!';\r\nend;\r\n\r\nbegin\r\nend."));
+                auto* p = r.page();
+                auto* md = letterBand(r, p, 0, {{"OnBeforePrint", "MDOnBeforePrint"}});
+                r.memo(md, "Z", 100, 0, 100, 20, QStringLiteral("[Zaehler] [<Neu>]"));
+            },
+            [] {
+                return QStringList{row(1, "MD", "V", 0, "a"),  row(1, "MD", "Z", 0, "11 a!"),
+                                   row(1, "MD", "V", 20, "b"), row(1, "MD", "Z", 20, "12 b!"),
+                                   row(1, "MD", "V", 40, "c"), row(1, "MD", "Z", 40, "13 c!")};
+            }};
+}
+
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
@@ -481,15 +602,15 @@ TEST_P(EngineReports, PagesShowWhatTheGeometrySays) {
               c.expected().join(u'\n').toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EngineReports,
-                         ::testing::Values(listWithPageNumbers(), groupsWithTotals(),
-                                           nestedGroups(), masterDetailSubdetail(),
-                                           stretchOverPageBreak(), keepTogether(), startNewPage(),
-                                           reprintOnNewPage(), childBands(), multiColumn(),
-                                           rowCountBand(), subreport(), memoContent(),
-                                           scriptHidesMemo(), dialogInBatch(), barcode(),
-                                           scriptNewPage(), dbDatasetComponent()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineReports,
+    ::testing::Values(listWithPageNumbers(), groupsWithTotals(), nestedGroups(),
+                      masterDetailSubdetail(), stretchOverPageBreak(), keepTogether(),
+                      startNewPage(), reprintOnNewPage(), childBands(), multiColumn(),
+                      rowCountBand(), subreport(), memoContent(), scriptHidesMemo(),
+                      dialogInBatch(), barcode(), scriptNewPage(), dbDatasetComponent(), overlay(),
+                      columnFooter(), resetPageNumbers(), longDelimiters(), scriptSetsVariable()),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Group headers with an OutlineText make the outline: one entry per group, on its page.
 TEST(EngineOutline, GroupsMakeTheOutline) {
