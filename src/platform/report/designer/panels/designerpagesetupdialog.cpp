@@ -1,0 +1,170 @@
+#include "platform/report/designer/panels/designerpagesetupdialog.h"
+
+#include "platform/report/model/objects.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace quandor {
+
+namespace {
+
+// Paper codes of report files with their portrait size in mm.
+struct Paper {
+    int code;
+    const char* name;
+    double width, height;
+};
+constexpr Paper papers[] = {
+    {9, "A4", 210, 297},  {8, "A3", 297, 420},         {11, "A5", 148, 210},
+    {13, "B5", 182, 257}, {1, "Letter", 215.9, 279.4}, {5, "Legal", 215.9, 355.6},
+};
+constexpr int customPaper = 256;
+
+bool near(double a, double b) {
+    return std::fabs(a - b) < 0.05;
+}
+
+QDoubleSpinBox* mmBox(QWidget* parent, double value, double max) {
+    auto* box = new QDoubleSpinBox(parent);
+    box->setDecimals(1);
+    box->setRange(0, max);
+    box->setSuffix(QStringLiteral(" mm"));
+    box->setValue(value);
+    return box;
+}
+
+} // namespace
+
+DesignerPageSetupDialog::DesignerPageSetupDialog(TfrxReportPage& page, QWidget* parent)
+    : QDialog(parent), m_page(page) {
+    setWindowTitle(QStringLiteral("Seite einrichten"));
+    m_paper = new QComboBox(this);
+    for (const Paper& p : papers)
+        m_paper->addItem(QStringLiteral("%1 (%2 × %3 mm)")
+                             .arg(QString::fromLatin1(p.name))
+                             .arg(p.width, 0, 'g', 4)
+                             .arg(p.height, 0, 'g', 4)
+                             .replace(QLatin1Char('.'), QLatin1Char(',')),
+                         p.code);
+    m_paper->addItem(QStringLiteral("Benutzerdefiniert"), customPaper);
+    const int index = m_paper->findData(page.paperSize());
+    m_paper->setCurrentIndex(index >= 0 ? index : m_paper->count() - 1);
+    m_width = mmBox(this, page.paperWidth(), 5000);
+    m_height = mmBox(this, page.paperHeight(), 5000);
+    m_portrait = new QRadioButton(QStringLiteral("&Hochformat"), this);
+    m_landscape = new QRadioButton(QStringLiteral("&Querformat"), this);
+    (page.orientation() == TfrxPrinterOrientation::Landscape ? m_landscape : m_portrait)
+        ->setChecked(true);
+    const double margins[4] = {page.leftMargin(), page.topMargin(), page.rightMargin(),
+                               page.bottomMargin()};
+    for (int i = 0; i < 4; ++i)
+        m_margins[i] = mmBox(this, margins[i], 1000);
+
+    auto* paperGroup = new QGroupBox(QStringLiteral("Papier"), this);
+    auto* paperForm = new QFormLayout(paperGroup);
+    paperForm->addRow(QStringLiteral("&Format:"), m_paper);
+    paperForm->addRow(QStringLiteral("&Breite:"), m_width);
+    paperForm->addRow(QStringLiteral("Hö&he:"), m_height);
+    auto* orientation = new QHBoxLayout;
+    orientation->addWidget(m_portrait);
+    orientation->addWidget(m_landscape);
+    paperForm->addRow(QStringLiteral("Ausrichtung:"), orientation);
+    auto* marginGroup = new QGroupBox(QStringLiteral("Ränder"), this);
+    auto* marginForm = new QFormLayout(marginGroup);
+    marginForm->addRow(QStringLiteral("&Links:"), m_margins[0]);
+    marginForm->addRow(QStringLiteral("&Oben:"), m_margins[1]);
+    marginForm->addRow(QStringLiteral("&Rechts:"), m_margins[2]);
+    marginForm->addRow(QStringLiteral("&Unten:"), m_margins[3]);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(paperGroup);
+    layout->addWidget(marginGroup);
+    layout->addWidget(buttons);
+
+    connect(m_paper, &QComboBox::activated, this, &DesignerPageSetupDialog::paperChosen);
+    connect(m_landscape, &QRadioButton::toggled, this, &DesignerPageSetupDialog::orientationChosen);
+    connect(m_width, &QDoubleSpinBox::valueChanged, this, &DesignerPageSetupDialog::sizeTyped);
+    connect(m_height, &QDoubleSpinBox::valueChanged, this, &DesignerPageSetupDialog::sizeTyped);
+    connect(buttons, &QDialogButtonBox::accepted, this, &DesignerPageSetupDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+// A chosen format sets the size in the present orientation.
+void DesignerPageSetupDialog::paperChosen() {
+    const int code = m_paper->currentData().toInt();
+    for (const Paper& p : papers) {
+        if (p.code != code) continue;
+        const bool landscape = m_landscape->isChecked();
+        const QSignalBlocker bw(m_width), bh(m_height);
+        m_width->setValue(landscape ? p.height : p.width);
+        m_height->setValue(landscape ? p.width : p.height);
+    }
+}
+
+// Width and height are those of the oriented sheet: turning it swaps them.
+void DesignerPageSetupDialog::orientationChosen(bool landscape) {
+    const double w = m_width->value(), h = m_height->value();
+    if ((landscape && w >= h) || (!landscape && w <= h)) return;
+    const QSignalBlocker bw(m_width), bh(m_height);
+    m_width->setValue(h);
+    m_height->setValue(w);
+}
+
+// A typed size that is no known format makes the paper custom.
+void DesignerPageSetupDialog::sizeTyped() {
+    const double w = qMin(m_width->value(), m_height->value());
+    const double h = qMax(m_width->value(), m_height->value());
+    int code = customPaper;
+    for (const Paper& p : papers)
+        if (near(p.width, w) && near(p.height, h)) code = p.code;
+    const QSignalBlocker block(m_paper);
+    m_paper->setCurrentIndex(m_paper->findData(code));
+}
+
+void DesignerPageSetupDialog::store(const QString& attribute, double value, double fallback) {
+    if (near(m_page.floatProp(attribute, fallback), value)) return;
+    m_page.setFloatProp(attribute, value);
+    m_changed = true;
+}
+
+void DesignerPageSetupDialog::accept() {
+    const double oldWidth = m_page.printableWidth();
+    store(QStringLiteral("PaperWidth"), m_width->value(), 210);
+    store(QStringLiteral("PaperHeight"), m_height->value(), 297);
+    const int code = m_paper->currentData().toInt();
+    if (m_page.paperSize() != code) {
+        m_page.setIntProp(QStringLiteral("PaperSize"), code);
+        m_changed = true;
+    }
+    // only landscape is written
+    const bool landscape = m_landscape->isChecked();
+    if (landscape != (m_page.orientation() == TfrxPrinterOrientation::Landscape)) {
+        if (landscape)
+            m_page.setProp(QStringLiteral("Orientation"), QStringLiteral("poLandscape"));
+        else
+            m_page.removeProp(QStringLiteral("Orientation"));
+        m_changed = true;
+    }
+    const char* names[4] = {"LeftMargin", "TopMargin", "RightMargin", "BottomMargin"};
+    for (int i = 0; i < 4; ++i)
+        store(QString::fromLatin1(names[i]), m_margins[i]->value(), 10);
+    const double newWidth = m_page.printableWidth();
+    if (std::fabs(newWidth - oldWidth) > 1e-6)
+        for (TfrxBand* band : m_page.bands())
+            if (std::fabs(band->width() - oldWidth) < 0.01) band->setWidth(newWidth);
+    QDialog::accept();
+}
+
+} // namespace quandor
