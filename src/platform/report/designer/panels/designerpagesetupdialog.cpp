@@ -1,9 +1,9 @@
 #include "platform/report/designer/panels/designerpagesetupdialog.h"
+#include "platform/report/designer/panels/dialogbuttons.h"
 
 #include "platform/report/model/objects.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -85,9 +85,7 @@ DesignerPageSetupDialog::DesignerPageSetupDialog(TfrxReportPage& page, QWidget* 
     marginForm->addRow(QStringLiteral("&Oben:"), m_margins[1]);
     marginForm->addRow(QStringLiteral("&Rechts:"), m_margins[2]);
     marginForm->addRow(QStringLiteral("&Unten:"), m_margins[3]);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    QDialogButtonBox* buttons = okCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(paperGroup);
     layout->addWidget(marginGroup);
@@ -97,8 +95,6 @@ DesignerPageSetupDialog::DesignerPageSetupDialog(TfrxReportPage& page, QWidget* 
     connect(m_landscape, &QRadioButton::toggled, this, &DesignerPageSetupDialog::orientationChosen);
     connect(m_width, &QDoubleSpinBox::valueChanged, this, &DesignerPageSetupDialog::sizeTyped);
     connect(m_height, &QDoubleSpinBox::valueChanged, this, &DesignerPageSetupDialog::sizeTyped);
-    connect(buttons, &QDialogButtonBox::accepted, this, &DesignerPageSetupDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 // A chosen format sets the size in the present orientation.

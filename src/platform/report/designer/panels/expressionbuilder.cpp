@@ -1,8 +1,8 @@
 #include "platform/report/designer/panels/expressionbuilder.h"
+#include "platform/report/designer/panels/dialogbuttons.h"
 
 #include "platform/report/designer/panels/datatree.h"
 
-#include <QDialogButtonBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -34,11 +34,7 @@ ExpressionBuilder::ExpressionBuilder(Mode mode, const QString& text, const DataT
     }
     splitter->addWidget(m_editor);
     splitter->setStretchFactor(splitter->count() - 1, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
     layout->addWidget(buttons);

@@ -1,9 +1,9 @@
 #include "platform/report/designer/panels/reportoptionsdialog.h"
+#include "platform/report/designer/panels/dialogbuttons.h"
 
 #include "platform/report/model/report.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -39,11 +39,7 @@ ReportOptionsDialog::ReportOptionsDialog(TfrxReport& report, QWidget* parent)
     form->addRow(QStringLiteral("&Beschreibung:"), m_description);
     form->addRow(QString(), m_doublePass);
     form->addRow(QString(), m_maximized);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &ReportOptionsDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

@@ -1,10 +1,10 @@
 #include "platform/report/designer/panels/variableseditor.h"
+#include "platform/report/designer/panels/dialogbuttons.h"
 
 #include "platform/report/designer/panels/expressionbuilder.h"
 #include "platform/report/model/report.h"
 #include "platform/ui/messagebox.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -57,9 +57,7 @@ VariablesEditor::VariablesEditor(TfrxReport& report, QWidget* parent, const Data
     auto* addVar = new QPushButton(QStringLiteral("Neue &Variable…"), this);
     auto* rename = new QPushButton(QStringLiteral("&Umbenennen…"), this);
     auto* remove = new QPushButton(QStringLiteral("&Löschen"), this);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    QDialogButtonBox* buttons = okCancelButtons(this);
 
     auto* side = new QVBoxLayout;
     for (QPushButton* b : {addCat, addVar, rename, remove})
@@ -113,8 +111,6 @@ VariablesEditor::VariablesEditor(TfrxReport& report, QWidget* parent, const Data
         m_value->setEnabled(variable);
         m_value->setText(variable ? m_variables.value(i) : QString());
     });
-    connect(buttons, &QDialogButtonBox::accepted, this, &VariablesEditor::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     rebuild(-1);
     resize(560, 420);
 }
