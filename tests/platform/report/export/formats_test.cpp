@@ -1,15 +1,18 @@
-// Every export read back by a real reader: the texts in reading order; bad targets fail
-// cleanly for every format.
+// Every export read back by a real reader: the texts in reading order; bad targets, a
+// read-only folder among them, fail cleanly for every format.
 #include "cupsscheduler.h"
 #include "platform/report/export/formats.h"
 #include "platform/report/export/savefile.h"
 #include "platform/report/export/textexport.h"
 #include "testpages.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace quandor;
 using namespace quandor::testpages;
@@ -145,6 +148,56 @@ TEST(Formats, BadTargetsFailForEveryFormatAndLeaveNothing) {
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("datei")});
+}
+
+// Root writes into any folder, so as root this test starts itself again as an unprivileged
+// user (runuser), which finds the read-only folder in its environment.
+TEST(Formats, ReadOnlyFolderFailsForEveryFormat) {
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
+    const QString given = qEnvironmentVariable("QUANDOR_READONLY_DIR");
+    QTemporaryDir dir;
+    const QString folder = given.isEmpty() ? dir.path() : given;
+    if (given.isEmpty()) {
+        ASSERT_TRUE(QFile::setPermissions(folder, readOnly));
+    }
+    if (given.isEmpty() && ::geteuid() == 0) {
+        QString runuser;
+        for (const char* path : {"/usr/sbin/runuser", "/sbin/runuser"})
+            if (QFile::exists(QString::fromLatin1(path))) runuser = QString::fromLatin1(path);
+        if (runuser.isEmpty())
+            GTEST_SKIP() << "runuser missing: as root a read-only folder takes files";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUANDOR_READONLY_DIR"), folder);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(runuser,
+                    {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
+                     QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=Formats.ReadOnlyFolderFailsForEveryFormat")});
+        ASSERT_TRUE(child.waitForFinished(180000));
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test."))) << out.toStdString();
+    } else {
+        const pages::PreparedReport report = listReport(50);
+        for (const exporting::Format& format : exporting::formats()) {
+            const QString target = folder + QStringLiteral("/bericht.") + format.extension;
+            try {
+                format.run(report, target, {});
+                ADD_FAILURE() << format.id.toStdString() << ": written into a read-only folder";
+            } catch (const exporting::ExportError& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("kann nicht geschrieben werden")))
+                    << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(folder)))
+                    << e.message().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    if (given.isEmpty()) QFile::setPermissions(folder, readOnly | QFile::WriteOwner);
 }
 
 TEST(Formats, DotMatrixToARawQueue) {
