@@ -18,6 +18,7 @@ if [ $# -eq 0 ]; then echo 'direct capture "Unknown" "Test capture"'; exit 0; fi
 dir=${DEVICE_URI#capture:}
 copies=1
 if [ -n "$6" ]; then src=$6; copies=$4; else src=$dir/.job-$1.in; cat > "$src"; fi
+printf '%s\n' "$5" > "$dir/.options" && mv "$dir/.options" "$dir/job-$1.options"
 i=1
 while [ "$i" -le "$copies" ]; do
   cp "$src" "$dir/.part" && mv "$dir/.part" "$dir/job-$1-$i.out" || exit 1
@@ -26,6 +27,51 @@ done
 [ -z "$6" ] && rm -f "$src"
 exit 0
 )";
+
+// A printer that offers duplex printing and takes PDF as it comes (no filter runs).
+const char* const kDuplexPpd = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "CAPTURE.PPD"
+*Manufacturer: "Test"
+*Product: "(Capture)"
+*ModelName: "Capture Duplex"
+*ShortNickName: "Capture Duplex"
+*NickName: "Capture Duplex"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsVersion: 2.4
+*cupsFilter2: "application/pdf application/pdf 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4: "0 0 595 842"
+*DefaultPaperDimension: A4
+*PaperDimension A4: "595 842"
+*OpenUI *Duplex/Duplex: PickOne
+*OrderDependency: 20 AnySetup *Duplex
+*DefaultDuplex: None
+*Duplex None/Off: "<</Duplex false>>setpagedevice"
+*Duplex DuplexNoTumble/Long Edge: "<</Duplex true/Tumble false>>setpagedevice"
+*Duplex DuplexTumble/Short Edge: "<</Duplex true/Tumble true>>setpagedevice"
+*CloseUI: *Duplex
+)ppd";
 
 bool writeFile(const QString& path, const QByteArray& text, QFile::Permissions perms) {
     QFile f(path);
@@ -150,14 +196,19 @@ bool CupsScheduler::run(const QString& program, const QStringList& args, QString
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool CupsScheduler::addQueue(const QString& name) {
+bool CupsScheduler::addQueue(const QString& name, bool duplex) {
     if (!m_error.isEmpty()) return false;
     QDir().mkpath(outputDir(name));
-    if (!run(QStringLiteral("lpadmin"),
-             {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-              QStringLiteral("capture:") + outputDir(name), QStringLiteral("-m"),
-              QStringLiteral("raw")}))
-        return false;
+    QStringList args{QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                     QStringLiteral("capture:") + outputDir(name)};
+    if (duplex) {
+        const QString ppd = m_dir.path() + QStringLiteral("/duplex.ppd");
+        if (!writeFile(ppd, kDuplexPpd, QFile::ReadOwner | QFile::WriteOwner)) return false;
+        args << QStringLiteral("-P") << ppd;
+    } else {
+        args << QStringLiteral("-m") << QStringLiteral("raw");
+    }
+    if (!run(QStringLiteral("lpadmin"), args)) return false;
     if (!m_hasDefault) {
         if (!run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name})) return false;
         m_hasDefault = true;
@@ -182,6 +233,17 @@ QStringList CupsScheduler::arrivedFiles(const QString& queue) const {
     for (QString& n : names)
         n = outputDir(queue) + QLatin1Char('/') + n;
     return names;
+}
+
+QStringList CupsScheduler::jobOptions(const QString& queue) const {
+    QStringList out;
+    const QDir dir(outputDir(queue));
+    for (const QString& name :
+         dir.entryList({QStringLiteral("job-*.options")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        out << (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString());
+    }
+    return out;
 }
 
 int CupsScheduler::pagesArrived(const QString& queue, int timeoutMs) const {
