@@ -799,6 +799,17 @@ TEST_F(ShellTest, AtTheMinimumSizeNothingOverlapsOrIsCut) {
     }
 }
 
+TEST_F(ShellTest, TheSelectionPagesListKeepsBothEndsOfALongNameAndTipsTheWholeName) {
+    const QString name = u"Auftragsbestaetigung_mit_Lieferadresse_2024.fr3"_qs;
+    writeFile(reports() + u'/' + name, report(u"x"_qs, u"y"_qs));
+    auto form = start({reports() + u'/' + name});
+    form->PG_Control->setCurrentWidget(form->TS_Selektion);
+    EXPECT_EQ(form->GR_Reports->textElideMode(), Qt::ElideMiddle);
+    const QModelIndex cell = form->GR_Reports->model()->index(0, 0);
+    EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), name);
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), name);
+}
+
 TEST(DataPath, FirebirdByExtensionOrServerPrefix) {
     struct Case {
         const char16_t* path;

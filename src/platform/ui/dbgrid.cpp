@@ -352,6 +352,13 @@ void TDBGridEh::ColumnsChanged() {
 void TDBGridEh::SetSortMarker(int column, TSortMarker marker) {
     for (int i = 0; i < ColumnCount(); ++i) // one sort order, one marker
         Columns(i).SortMarker = i == column ? marker : TSortMarker::None;
+    // A narrow column widens until its title and the marker stand whole side by side.
+    if (column >= 0 && column < ColumnCount() && marker != TSortMarker::None) {
+        const QString title = m_header->model()->headerData(column, Qt::Horizontal).toString();
+        const int missing = m_header->fontMetrics().horizontalAdvance(title) -
+                            m_header->TextRect(TitleRect(column), column).width();
+        if (missing > 0) m_header->resizeSection(column, m_header->sectionSize(column) + missing);
+    }
     m_header->viewport()->update();
 }
 

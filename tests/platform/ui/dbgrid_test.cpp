@@ -134,12 +134,13 @@ TEST_F(GridFixture, TitleClickDoubleClickAndMarkers) {
 
     // The marker stands beside the title text, never over it: up and down differ only right
     // of the text's room, which the marker narrows.
-    const QRect whole = grid.TitleRect(1);
+    const QRect whole = grid.TitleRect(1); // before any marker
     const int textRight = grid.TitleTextRect(1).right();
     EXPECT_GE(textRight, whole.right() - 12); // no marker: nearly the whole title
     grid.SetSortMarker(1, TSortMarker::Down);
     const QImage shownDown = grid.horizontalHeader()->grab().toImage();
-    EXPECT_LE(grid.TitleTextRect(1).right(), whole.right() - 12);
+    const QRect marked = grid.TitleRect(1);
+    EXPECT_LE(grid.TitleTextRect(1).right(), marked.right() - 12);
     grid.SetSortMarker(1, TSortMarker::Up);
     const QImage shownUp = grid.horizontalHeader()->grab().toImage();
     int differing = 0;
@@ -148,9 +149,24 @@ TEST_F(GridFixture, TitleClickDoubleClickAndMarkers) {
             if (shownUp.pixel(x, y) != shownDown.pixel(x, y)) {
                 ++differing;
                 EXPECT_GT(x, grid.TitleTextRect(1).right()) << x << "," << y;
-                EXPECT_LE(x, whole.right()) << x << "," << y;
+                EXPECT_LE(x, marked.right()) << x << "," << y;
             }
     EXPECT_GT(differing, 0);
+
+    // The title stays whole beside the marker: a narrow column widens, a wide one keeps its
+    // width.
+    const int title = grid.horizontalHeader()->fontMetrics().horizontalAdvance(u"Grösse"_qs);
+    for (const int width : {20, 60, 150}) {
+        grid.SetSortMarker(-1, TSortMarker::None);
+        grid.Columns(1).Width = width;
+        grid.ColumnsChanged();
+        grid.SetSortMarker(1, TSortMarker::Down);
+        EXPECT_GE(grid.TitleTextRect(1).width(), title) << width;
+        EXPECT_GE(grid.TitleRect(1).width(), width);
+        if (width == 150) {
+            EXPECT_EQ(grid.TitleRect(1).width(), 150);
+        }
+    }
 }
 
 TEST_F(GridFixture, MouseCoordCountsIndicatorAndTitleRow) {
