@@ -297,7 +297,16 @@ void TkbmCSVStreamFormat::Save(TkbmCustomMemTable& table, QIODevice& stream) {
 
 void TkbmCSVStreamFormat::Load(TkbmCustomMemTable& table, QIODevice& stream) {
     if (LoadFromStart && !stream.isSequential()) stream.seek(0);
+    auto checkSize = [](qint64 size) {
+        if (size > kMaxStreamSize)
+            throw EMemTableError(
+                QStringLiteral("Die CSV-Daten sind mit %1 MB zu groß (höchstens %2 MB)")
+                    .arg(size >> 20)
+                    .arg(kMaxStreamSize >> 20));
+    };
+    if (!stream.isSequential()) checkSize(stream.bytesAvailable()); // before reading anything
     const QByteArray data = stream.readAll();
+    checkSize(data.size());
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(data);
     if (utf8.hasError()) text = DecodeWin1252(data);

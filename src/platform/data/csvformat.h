@@ -37,6 +37,10 @@ class TkbmCSVStreamFormat {
     bool SaveDisplayedOnly = false; // off: every record, whatever filter or master link hide
     bool LoadFromStart = true;      // a stream is read from its beginning
 
+    // Streams above this size raise EMemTableError unread: far beyond any table the program
+    // keeps in memory.
+    static constexpr qint64 kMaxStreamSize = 256LL << 20;
+
     void Save(TkbmCustomMemTable& table, QIODevice& stream);
     void Load(TkbmCustomMemTable& table, QIODevice& stream);
     QString SaveText(TkbmCustomMemTable& table);

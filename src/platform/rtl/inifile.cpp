@@ -52,6 +52,7 @@ struct TIniFile::Content {
     QStringList lines;
     Encoding encoding = Encoding::Windows1252;
     QString lineEnd = QStringLiteral("\r\n");
+    QString unreadable; // why an existing file could not be read: it is not overwritten
 
     // [first, end) of the lines after the first header of that section; first = -1 if none.
     std::pair<int, int> sectionRange(const QString& section) const {
@@ -81,7 +82,17 @@ TIniFile::TIniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 TIniFile::Content TIniFile::load() const {
     Content c;
     QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly)) return c;
+    if (!file.exists()) return c;
+    if (file.size() > kMaxFileSize) {
+        c.unreadable = QStringLiteral("sie ist mit %1 MB zu groß (höchstens %2 MB)")
+                           .arg(file.size() >> 20)
+                           .arg(kMaxFileSize >> 20);
+        return c;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        c.unreadable = file.errorString();
+        return c;
+    }
     const QByteArray bytes = file.readAll();
     const bool ascii =
         std::all_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) == 0; });
@@ -97,6 +108,10 @@ TIniFile::Content TIniFile::load() const {
 }
 
 void TIniFile::save(const Content& c) const {
+    if (!c.unreadable.isEmpty())
+        throw Exception(QStringLiteral("Die INI-Datei %1 kann nicht gelesen werden (%2); sie wird "
+                                       "nicht überschrieben.")
+                            .arg(m_fileName, c.unreadable));
     QString text;
     for (const QString& line : c.lines) {
         text += line;

@@ -14,12 +14,17 @@ namespace quandor {
 // program wrote meanwhile, and each write rewrites the file at once through a temporary file
 // that replaces it, keeping unrelated sections, keys, comments and their order.
 //
-// A missing or unreadable file reads as empty. Input is UTF-8 when valid, else Windows-1252;
+// A missing or unreadable file reads as empty; a file larger than kMaxFileSize counts as
+// unreadable. A write never replaces an existing file it could not read: it raises Exception.
+// Input is UTF-8 when valid, else Windows-1252;
 // a file is written back in its own encoding (Windows-1252 for new or plain ASCII files, for
 // the host's sake), falling back to UTF-8 for characters Windows-1252 lacks. Write failures
 // raise Exception.
 class TIniFile {
   public:
+    // Settings files are a few KB; this is far beyond any.
+    static constexpr qint64 kMaxFileSize = 16LL << 20;
+
     explicit TIniFile(QString fileName);
 
     const QString& FileName() const { return m_fileName; }

@@ -213,6 +213,11 @@ void TStringList::LoadFromFile(const QString& fileName) {
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Datei %1 kann nicht geöffnet werden: %2")
                             .arg(fileName, file.errorString()));
+    if (file.size() > kMaxFileSize)
+        throw Exception(QStringLiteral("Datei %1 ist mit %2 MB zu groß (höchstens %3 MB)")
+                            .arg(fileName)
+                            .arg(file.size() >> 20)
+                            .arg(kMaxFileSize >> 20));
     SetText(DecodeHostText(file.readAll()));
 }
 

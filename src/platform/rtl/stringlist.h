@@ -60,8 +60,11 @@ class TStringList {
     void SetValue(const QString& name, const QString& value);
     int IndexOfName(const QString& name) const;
 
-    // Missing or unreadable files raise Exception; input is UTF-8 if valid, else Windows-1252.
+    // Missing or unreadable files and files above kMaxFileSize raise Exception; input is UTF-8
+    // if valid, else Windows-1252.
     void LoadFromFile(const QString& fileName);
+    // Command lists and error files are a few KB; this is far beyond any.
+    static constexpr qint64 kMaxFileSize = 64LL << 20;
     // Lines end in CR LF. Windows-1252 (for the host's programs) falls back to UTF-8 when the
     // text holds characters it lacks; the reading side accepts both.
     void SaveToFile(const QString& fileName, TextEncoding encoding = TextEncoding::Utf8) const;

@@ -1,9 +1,13 @@
 #include "platform/data/csvformat.h"
 #include "platform/data/memtable.h"
 #include "platform/rtl/formatsettings.h"
+#include "sparsefile.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace quandor;
@@ -310,4 +314,17 @@ TEST(CSVFormat, BadValueForATypedField) {
         EXPECT_EQ(t.RecordCount(), 1);
         EXPECT_DOUBLE_EQ(t.Fields(1).AsDateTime(), EncodeDate(2020, 2, 1));
     }
+}
+
+TEST(CSVFormat, StreamAboveTheLimitIsRefusedUnread) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"riesig.csv"_qs);
+    ASSERT_TRUE(
+        quandor::testing::MakeSparseFile(name, {}, TkbmCSVStreamFormat::kMaxStreamSize + 1));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TkbmMemTable t;
+    TkbmCSVStreamFormat csv;
+    EXPECT_THAT([&] { t.LoadFromStreamViaFormat(f, csv); },
+                ::testing::ThrowsMessage<EMemTableError>(::testing::HasSubstr("zu groß")));
 }

@@ -1,9 +1,12 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/inifile.h"
+#include "sparsefile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace quandor;
@@ -193,4 +196,14 @@ TEST_F(IniFileTest, RefusesWhatTheFormatCannotHold) {
     EXPECT_THROW(ini.WriteString(u"S]"_qs, u"k"_qs, u"x"_qs), Exception);
     EXPECT_THROW(ini.WriteString(u"S"_qs, u"k"_qs, u"zwei\nZeilen"_qs), Exception);
     EXPECT_FALSE(QFile::exists(path())) << "a refused write must not touch the file";
+}
+
+TEST_F(IniFileTest, FileAboveTheLimitReadsAsEmptyAndIsNeverOverwritten) {
+    ASSERT_TRUE(quandor::testing::MakeSparseFile(path(), "[Datenbank]\r\nName=/daten/KELO.FDB\r\n",
+                                                 TIniFile::kMaxFileSize + 1));
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadString(u"Datenbank"_qs, u"Name"_qs, u"leer"_qs), u"leer"_qs);
+    EXPECT_THAT([&] { ini.WriteString(u"Datenbank"_qs, u"Name"_qs, u"/neu.fdb"_qs); },
+                ::testing::ThrowsMessage<Exception>(::testing::HasSubstr("zu groß")));
+    EXPECT_EQ(QFileInfo(path()).size(), TIniFile::kMaxFileSize + 1);
 }

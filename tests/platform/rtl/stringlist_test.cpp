@@ -1,8 +1,10 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/stringlist.h"
+#include "sparsefile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace quandor;
@@ -124,4 +126,14 @@ TEST(StringList, FilesDecodeUtf8OrWindows1252) {
     EXPECT_EQ(back.lines(), out.lines());
     EXPECT_THROW(back.LoadFromFile(dir.filePath(u"missing.txt"_qs)), Exception);
     EXPECT_THROW(out.SaveToFile(dir.filePath(u"no/such/dir/x.txt"_qs)), Exception);
+}
+
+TEST(StringList, FileAboveTheLimitIsRefusedUnread) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"riesig.prn"_qs);
+    ASSERT_TRUE(
+        quandor::testing::MakeSparseFile(name, "[Rechnung]\r\n", TStringList::kMaxFileSize + 1));
+    TStringList list;
+    EXPECT_THAT([&] { list.LoadFromFile(name); },
+                ::testing::ThrowsMessage<Exception>(::testing::HasSubstr("zu groß")));
 }

@@ -41,7 +41,15 @@ bool TfrxXMLItem::operator==(const TfrxXMLItem& other) const {
 
 namespace {
 
-constexpr int kMaxDepth = 512;
+void checkSize(qint64 size, const QString& fileName) {
+    if (size > TfrxXMLDocument::kMaxFileSize)
+        throw EReportError(
+            QStringLiteral("Die Datei '%1' ist mit %2 MB zu groß für eine Reportdatei "
+                           "(höchstens %3 MB).")
+                .arg(fileName)
+                .arg(size >> 20)
+                .arg(TfrxXMLDocument::kMaxFileSize >> 20));
+}
 
 QString positionText(const QByteArray& data, qsizetype offset) {
     offset = std::clamp<qsizetype>(offset, 0, data.size());
@@ -123,10 +131,12 @@ void TfrxXMLDocument::LoadFromFile(const QString& fileName) {
     if (!file.open(QIODevice::ReadOnly))
         throw EReportError(QStringLiteral("Die Datei '%1' kann nicht gelesen werden: %2")
                                .arg(fileName, file.errorString()));
+    checkSize(file.size(), fileName);
     LoadFromBytes(file.readAll(), fileName);
 }
 
 void TfrxXMLDocument::LoadFromBytes(const QByteArray& data, const QString& fileName) {
+    checkSize(data.size(), fileName);
     m_root.reset();
     m_warnings.clear();
     m_trailing.clear();
@@ -159,6 +169,8 @@ void TfrxXMLDocument::LoadFromBytes(const QByteArray& data, const QString& fileN
             while (q < textEnd && isSpace(*q))
                 ++q;
             if (q < textEnd) {
+                if (stack.empty()) // after a comment before the root element
+                    fail(fileName, data, q - begin, QStringLiteral("Text vor dem Wurzelelement"));
                 if (!fr3::decodeValue(p, textEnd, codePage, value))
                     fail(fileName, data, p - begin, QStringLiteral("ungültiger Zeichenverweis"));
                 stack.back()->setText(stack.back()->text() + value);
@@ -173,6 +185,8 @@ void TfrxXMLDocument::LoadFromBytes(const QByteArray& data, const QString& fileN
                 ++ne;
             const char* gt = findChar(ne, end, '>');
             if (!gt) fail(fileName, data, p - begin, QStringLiteral("unerwartetes Dateiende"));
+            if (stack.empty())
+                fail(fileName, data, p - begin, QStringLiteral("Endmarke vor dem Wurzelelement"));
             if (stack.back()->name() != QString::fromUtf8(nb, ne - nb))
                 fail(fileName, data, p - begin,
                      QStringLiteral("Endmarke passt nicht zu <%1>").arg(stack.back()->name()));
@@ -192,6 +206,8 @@ void TfrxXMLDocument::LoadFromBytes(const QByteArray& data, const QString& fileN
             const char* close =
                 static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), "]]>", 3));
             if (!close) fail(fileName, data, p - begin, QStringLiteral("unerwartetes Dateiende"));
+            if (stack.empty())
+                fail(fileName, data, p - begin, QStringLiteral("Text vor dem Wurzelelement"));
             QString cdata = utf8 ? QString::fromUtf8(p + 9, close - p - 9)
                                  : QStringDecoder(codePage.constData())
                                        .decode(QByteArrayView(p + 9, close - p - 9));
@@ -250,7 +266,7 @@ void TfrxXMLDocument::LoadFromBytes(const QByteArray& data, const QString& fileN
         else
             stack.back()->add(std::move(item));
         if (!empty) {
-            if (static_cast<int>(stack.size()) >= kMaxDepth)
+            if (static_cast<int>(stack.size()) >= TfrxXMLDocument::kMaxDepth)
                 fail(fileName, data, p - begin, QStringLiteral("zu tief verschachtelt"));
             stack.push_back(raw);
         } else if (stack.empty()) {

@@ -54,6 +54,11 @@ class TfrxXMLItem {
 // Document type declarations are refused, so entity expansion can never run away.
 class TfrxXMLDocument {
   public:
+    // Far beyond real report files (the largest seen: 84 KB, elements 5 deep); a file past
+    // them raises EReportError.
+    static constexpr qint64 kMaxFileSize = 256LL << 20;
+    static constexpr int kMaxDepth = 512;
+
     TfrxXMLDocument();
 
     TfrxXMLItem* root() const { return m_root.get(); }

@@ -13,6 +13,9 @@ constexpr char kMagic[8] = {'Q', 'D', 'R', 'P', 'A', 'G', 'E', 'S'};
 constexpr quint16 kVersion = 1;
 constexpr int kHeaderSize = 10;
 constexpr int kRecordHeaderSize = 9;
+// Far beyond real runs (a page of 40 text lines takes about 3 KB: 10,000 such pages make
+// 32 MB); reading a larger file raises EPagesError.
+constexpr qint64 kMaxFileSize = 1LL << 30;
 
 enum class Tag : quint8 { Info = 1, Outline = 2, Page = 3, End = 4 };
 

@@ -569,6 +569,15 @@ void writeReport(const PreparedReport& report, QIODevice& device) {
     writeAll(device, record(Tag::End, end.out));
 }
 
+void checkFileSize(qint64 size, const QString& fileName) {
+    if (size > kMaxFileSize)
+        throw EPagesError(QStringLiteral("Die Datei '%1' ist mit %2 MB zu groß für vorbereitete "
+                                         "Seiten (höchstens %3 MB).")
+                              .arg(fileName)
+                              .arg(size >> 20)
+                              .arg(kMaxFileSize >> 20));
+}
+
 } // namespace
 
 QByteArray PreparedReport::toBytes() const {
@@ -595,10 +604,12 @@ void PreparedReport::loadFromFile(const QString& fileName) {
     if (!file.open(QIODevice::ReadOnly))
         throw EPagesError(QStringLiteral("Die Datei '%1' kann nicht gelesen werden: %2")
                               .arg(fileName, file.errorString()));
+    checkFileSize(file.size(), fileName);
     loadFromBytes(file.readAll(), fileName);
 }
 
 void PreparedReport::loadFromBytes(const QByteArray& bytes, const QString& fileName) {
+    checkFileSize(bytes.size(), fileName);
     clear();
     const char* begin = bytes.constData();
     const qsizetype size = bytes.size();

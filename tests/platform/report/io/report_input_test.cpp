@@ -1,9 +1,11 @@
 // Broken and hostile input ends in a clear error naming the file (or a correct load), and
 // leaves the report empty and usable.
 #include "report_test_util.h"
+#include "sparsefile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace quandor {
@@ -101,10 +103,46 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown_entity", [] { return QByteArray("<TfrxReport A=\"&bomb;\"/>"); }, false,
                 true},
         BadCase{"entity_bomb", entityBomb, false, false},
+        BadCase{"text_before_root",
+                [] { return QByteArray("<?xml version=\"1.0\"?>\n<!-- c -->x<TfrxReport/>"); },
+                false, false},
+        BadCase{"cdata_before_root",
+                [] { return QByteArray("<!-- c --><![CDATA[x]]><TfrxReport/>"); }, false, false},
+        BadCase{"end_tag_before_root", [] { return QByteArray("<!-- c --></a><TfrxReport/>"); },
+                false, false},
         BadCase{"deep_nesting", [] { return "<TfrxReport>" + QByteArray("<a>").repeated(100000); },
                 false, true},
         BadCase{"big_50mb", bigReport, true, true}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+TEST(ReaderLimits, FileBeyondTheSizeLimitIsRefusedUnread) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("riesig.fr3"));
+    ASSERT_TRUE(testing::MakeSparseFile(path, "<TfrxReport>", TfrxXMLDocument::kMaxFileSize + 1));
+    TfrxReport report;
+    EXPECT_THAT([&] { report.LoadFromFile(path); },
+                ::testing::ThrowsMessage<EReportError>(::testing::AllOf(
+                    ::testing::HasSubstr(path.toStdString()), ::testing::HasSubstr("zu groß"))));
+    EXPECT_EQ(report.PagesCount(), 0);
+}
+
+TEST(ReaderLimits, NestingUpToTheLimitLoadsOneMoreLevelIsAnError) {
+    for (const int depth : {TfrxXMLDocument::kMaxDepth, TfrxXMLDocument::kMaxDepth + 1}) {
+        const QByteArray text = "<TfrxReport>" + QByteArray("<a>").repeated(depth - 1) +
+                                QByteArray("</a>").repeated(depth - 1) + "</TfrxReport>";
+        TfrxXMLDocument document;
+        if (depth <= TfrxXMLDocument::kMaxDepth) {
+            EXPECT_NO_THROW(document.LoadFromBytes(text, QStringLiteral("tief.fr3")));
+        } else {
+            try {
+                document.LoadFromBytes(text, QStringLiteral("tief.fr3"));
+                FAIL() << "no error at depth " << depth;
+            } catch (const EReportError& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("zu tief"))) << e.what();
+            }
+        }
+    }
+}
 
 } // namespace
 } // namespace quandor

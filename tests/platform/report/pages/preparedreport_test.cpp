@@ -1,9 +1,11 @@
 // Prepared reports: the file format round trip, strict reading of damaged files, the spill
 // store with random access.
 #include "platform/report/pages/pagecodec.h"
+#include "sparsefile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -285,6 +287,16 @@ TEST(PreparedReportFile, ForeignAndNewerFilesAreRefusedByName) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.expected))) << e.what();
         }
     }
+}
+
+TEST(PreparedReportFile, FileBeyondTheSizeLimitIsRefusedUnread) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("riesig.qpr"));
+    ASSERT_TRUE(testing::MakeSparseFile(path, smallFile(), codec::kMaxFileSize + 1));
+    PreparedReport r;
+    EXPECT_THAT([&] { r.loadFromFile(path); },
+                ::testing::ThrowsMessage<EPagesError>(::testing::AllOf(
+                    ::testing::HasSubstr(path.toStdString()), ::testing::HasSubstr("zu groß"))));
 }
 
 // Lengths are checked against the bytes that remain before anything is allocated, also
