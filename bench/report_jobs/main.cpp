@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 using namespace quandor;
@@ -92,32 +93,50 @@ int main(int argc, char** argv) {
             warm.SetText(list.lines().mid(0, 13).join(u'\n'));
             runner.RunCommandList(warm);
         }
-        QElapsedTimer t;
-        t.start();
-        const TCommandRunner::TResult result = runner.RunCommandList(list);
-        const double runSeconds = t.nsecsElapsed() / 1e9;
-        if (result.blocks != 0) {
-            std::fprintf(stderr, "errors: %s\n", qPrintable(ErrorText(errors)));
-            rc = 1;
-        }
-
-        // The same run without printed marks: what marking costs.
+        // Other work on the machine slows single measurements unevenly: the three timings
+        // are taken in turn, several rounds, and each figure is the best of its rounds.
         TStringList unmarked;
-        unmarked.SetText(text.replace(QStringLiteral("|0|N|1\n"), QStringLiteral("|0|N|0\n")));
-        t.restart();
-        runner.RunCommandList(unmarked);
-        const double unmarkedSeconds = t.nsecsElapsed() / 1e9;
+        unmarked.SetText(
+            QString(text).replace(QStringLiteral("|0|N|1\n"), QStringLiteral("|0|N|0\n")));
+        const auto resetMarks = [&database] {
+            TpFIBTransaction tr(&database);
+            tr.StartTransaction();
+            TFIBQuery reset(&database, &tr);
+            reset.setSQL(QStringLiteral("update BELEG set KZAUSDRUCK = \"0\""));
+            reset.ExecQuery();
+            tr.Commit();
+        };
+        constexpr int kRounds = 3;
+        double runSeconds = 1e9, unmarkedSeconds = 1e9, oneSeconds = 1e9;
+        int pages = 0;
+        QElapsedTimer t;
+        for (int round = 0; round < kRounds && rc == 0; ++round) {
+            resetMarks(); // every round marks all documents
+            t.start();
+            const TCommandRunner::TResult result = runner.RunCommandList(list);
+            runSeconds = std::min(runSeconds, t.nsecsElapsed() / 1e9);
+            if (result.blocks != 0) {
+                std::fprintf(stderr, "errors: %s\n", qPrintable(ErrorText(errors)));
+                rc = 1;
+            }
 
-        // The same pages in one report: the job table as it stands, one prepare, one PDF.
-        t.restart();
-        report.LoadFormular(dir.filePath(QStringLiteral("Rechnung.fr3")));
-        ReportDataSetList datasets;
-        datasets.addDBDataset(QStringLiteral("FR_BELEGdruck_intern"), jobs.TA_Belegdruck_intern);
-        report.Prepare(std::move(datasets));
-        const int pages = report.PreparedReport().pageCount();
-        report.ExportPdf(dir.filePath(QStringLiteral("eins.pdf")));
-        report.ClearPrepared();
-        const double oneSeconds = t.nsecsElapsed() / 1e9;
+            // The same run without printed marks: what marking costs.
+            t.restart();
+            runner.RunCommandList(unmarked);
+            unmarkedSeconds = std::min(unmarkedSeconds, t.nsecsElapsed() / 1e9);
+
+            // The same pages in one report: the job table as it stands, one prepare, one PDF.
+            t.restart();
+            report.LoadFormular(dir.filePath(QStringLiteral("Rechnung.fr3")));
+            ReportDataSetList datasets;
+            datasets.addDBDataset(QStringLiteral("FR_BELEGdruck_intern"),
+                                  jobs.TA_Belegdruck_intern);
+            report.Prepare(std::move(datasets));
+            pages = report.PreparedReport().pageCount();
+            report.ExportPdf(dir.filePath(QStringLiteral("eins.pdf")));
+            report.ClearPrepared();
+            oneSeconds = std::min(oneSeconds, t.nsecsElapsed() / 1e9);
+        }
         database.Close();
 
         std::printf("documents: %d, copies: %d, pages: %d\n", documents, 2 * documents, pages);
