@@ -39,6 +39,7 @@ QDoubleSpinBox* mmBox(QWidget* parent, double value, double max) {
     box->setDecimals(1);
     box->setRange(0, max);
     box->setSuffix(QStringLiteral(" mm"));
+    box->setLocale(QLocale(QLocale::German, QLocale::Germany)); // "210,0 mm" on every machine
     box->setValue(value);
     return box;
 }

@@ -127,7 +127,9 @@ void ObjectInspector::buildProperties() {
             p.parent.isEmpty()
                 ? m_properties->invisibleRootItem()
                 : groups.value(p.parent.toLower(), m_properties->invisibleRootItem());
-        const QString caption = p.parent.isEmpty() || parent == m_properties->invisibleRootItem()
+        // the font's height is edited in points
+        const QString caption = p.kind == PropertyKind::FontSize ? QStringLiteral("Größe (pt)")
+                                : p.parent.isEmpty() || parent == m_properties->invisibleRootItem()
                                     ? p.name
                                     : p.name.mid(p.parent.size() + 1);
         auto* item = new QTreeWidgetItem(parent, {caption});

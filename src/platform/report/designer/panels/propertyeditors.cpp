@@ -9,7 +9,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -384,14 +384,9 @@ QWidget* createTypedEditor(const PropertyEditorContext& c, QWidget* parent) {
         editor = fontEditor(c);
         break;
     case K::FontName: {
-        auto* box = new QFontComboBox;
-        box->setEditable(true);
-        box->setCurrentFont(QFont(c.value));
-        box->setCurrentText(c.mixed ? QString() : c.value);
-        QObject::connect(box, &QComboBox::textActivated, box, [c](const QString& family) {
-            if (family != c.value) c.commit(c.property.name, family);
-        });
-        editor = box;
+        // the families are read once: the inspector builds its rows at every selection
+        static const QStringList families = QFontDatabase::families();
+        editor = choiceEditor(c, families, true, c.value, identity);
         break;
     }
     case K::FontStyle:
