@@ -5,12 +5,14 @@
 // go to the spill file, so memory should stay nearly flat while time grows with the rows.
 #include "platform/report/engine/reportengine.h"
 #include "platform/report/model/report.h"
+#include "platform/report/pages/preparedreport.h"
 #include "reportlib/registration.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -94,7 +96,8 @@ std::shared_ptr<UserDataset> generated(int rows) {
         });
 }
 
-// Child: prepare once, print "seconds peak_kb pages".
+// Child: prepare once, then read the pages back from a prepared-report file as a preview
+// opening it does; print "seconds peak_kb pages read_seconds" (the peak before reading).
 int runOnce(int rows) {
     RegisterReportFunctions();
     TfrxReport report;
@@ -110,7 +113,15 @@ int runOnce(int rows) {
     const double seconds = timer.nsecsElapsed() / 1e9;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%f %ld %d\n", seconds, usage.ru_maxrss, engine.pageCount());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("liste.qpr"));
+    engine.preparedReport().saveToFile(file);
+    timer.restart();
+    pages::PreparedReport read(static_cast<qint64>(MemoryLimitMb * 1024 * 1024));
+    read.loadFromFile(file);
+    const double readSeconds = timer.nsecsElapsed() / 1e9;
+    if (read.pageCount() != engine.pageCount()) return 1;
+    std::printf("%f %ld %d %f\n", seconds, usage.ru_maxrss, engine.pageCount(), readSeconds);
     return 0;
 }
 
@@ -118,6 +129,7 @@ struct Run {
     double seconds = 0;
     double peakMb = 0;
     int pages = 0;
+    double readSeconds = 0;
 };
 
 Run child(const QString& exe, int rows) {
@@ -125,11 +137,12 @@ Run child(const QString& exe, int rows) {
     p.start(exe, {QStringLiteral("--rows"), QString::number(rows)});
     p.waitForFinished(-1);
     const QStringList parts = QString::fromLatin1(p.readAllStandardOutput()).split(u' ');
-    if (parts.size() < 3) {
+    if (parts.size() < 4) {
         std::fprintf(stderr, "child failed: %s\n", p.readAllStandardError().constData());
         return {};
     }
-    return {parts[0].toDouble(), parts[1].toDouble() / 1024, parts[2].trimmed().toInt()};
+    return {parts[0].toDouble(), parts[1].toDouble() / 1024, parts[2].toInt(),
+            parts[3].trimmed().toDouble()};
 }
 
 } // namespace
@@ -149,5 +162,10 @@ int main(int argc, char** argv) {
                 large.seconds / small.seconds);
     std::printf("prepare_peak_mb_ratio_100k_10k: %.2f (target <= 1.5)\n",
                 large.peakMb / small.peakMb);
+    std::printf("pages_read_s_100k: %.3f, prepare_s_100k: %.3f\n", large.readSeconds,
+                large.seconds);
+    // the same pages read back from their file, against preparing them
+    std::printf("pages_read_speed_ratio_to_prepare: %.1f (target >= 20)\n",
+                large.seconds / large.readSeconds);
     return 0;
 }

@@ -937,7 +937,11 @@ Variant ReportRun::fieldOf(const QString& dataset, const QString& field) {
 }
 
 bool ReportRun::fieldValue(const QString& dataset, const QString& field, Variant& value) {
-    ReportDataset* d = datasetNamed(dataset);
+    // expressions hand the name as written: looked up once per spelling, not per row
+    auto known = m_datasetsByName.constFind(dataset);
+    if (known == m_datasetsByName.constEnd())
+        known = m_datasetsByName.insert(dataset, datasetNamed(dataset));
+    ReportDataset* d = *known;
     if (!d) throw Exception(QStringLiteral("Datenquelle \"%1\" nicht gefunden").arg(dataset));
     if (m_snapshot && d == m_snapshotDataset) {
         const auto it = m_snapshot->constFind(field.toLower());

@@ -135,6 +135,7 @@ class ReportRun : public ScriptHost,
     QHash<QString, Variant> m_setVariables;
     QHash<QString, ScriptExpression> m_variableExpressions;
     QHash<QString, ScriptExpression> m_paramExpressions; // query parameters
+    QHash<QString, ReportDataset*> m_datasetsByName;     // as expressions spell them
     int m_variableDepth = 0;
     double m_startDate = 0, m_startTime = 0;
 

@@ -655,12 +655,17 @@ void PreparedReport::loadFromBytes(const QByteArray& bytes, const QString& fileN
                 break;
             case Tag::Page:
                 addPage(r.page());
+                if (m_limit != kNoLimit)
+                    m_slots.back().record =
+                        QByteArray::fromRawData(begin + pos, kRecordHeaderSize + h.length);
                 break;
             case Tag::End:
                 if (r.u32() != static_cast<quint32>(pageCount())) r.bad();
                 r.expectEnd();
                 if (payloadAt + h.length != size) damaged(fileName, payloadAt + h.length);
                 if (!validPageNumbers(m_outline, pageCount())) damaged(fileName, pos);
+                for (Slot& slot : m_slots)
+                    slot.record.clear(); // they point into the bytes read
                 return;
             }
             r.expectEnd();

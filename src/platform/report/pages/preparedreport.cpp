@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryFile>
+#include <utility>
 
 namespace quandor::pages {
 
@@ -103,7 +104,9 @@ void PreparedReport::spill(Slot& slot) {
                                "werden: %1")
                     .arg(m_spill->errorString()));
     }
-    const QByteArray record = codec::record(codec::Tag::Page, codec::encodePage(*slot.page));
+    const QByteArray record = slot.record.isEmpty()
+                                  ? codec::record(codec::Tag::Page, codec::encodePage(*slot.page))
+                                  : std::exchange(slot.record, QByteArray());
     const qint64 offset = m_spill->size();
     if (!m_spill->seek(offset) || m_spill->write(record) != record.size())
         throw EPagesError(

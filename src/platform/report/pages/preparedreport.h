@@ -78,6 +78,8 @@ class PreparedReport {
         std::shared_ptr<const Page> page; // null while spilled
         qint64 bytes = 0;                 // memory it takes, with a memory limit
         qint64 spillOffset = -1;
+        // while a file loads: the page's record in it, spilled as it stands (not encoded again)
+        QByteArray record;
     };
     void enforceLimit();
     void spill(Slot& slot);

@@ -356,6 +356,25 @@ TEST(PreparedReportSpill, KeepsAtMostTheLimitAndReadsAnyPageBack) {
     EXPECT_EQ(r.bytesInMemory(), 0);
 }
 
+// A file read with a memory limit: the pages beyond it go to the spill file as the file holds
+// them, and every page reads back equal, also after the file's bytes are gone.
+TEST(PreparedReportSpill, FileReadWithALimitSpillsItsRecords) {
+    PreparedReport all;
+    for (int i = 1; i <= 300; ++i)
+        all.addPage(i % 100 == 0 ? everyKind(i) : listPage(i, 300));
+    PreparedReport r(64 * 1024);
+    {
+        const QByteArray bytes = all.toBytes();
+        r.loadFromBytes(bytes, QStringLiteral("liste.qpr"));
+    }
+    EXPECT_EQ(r.pageCount(), 300);
+    EXPECT_LT(r.pagesInMemory(), 300);
+    EXPECT_LE(r.bytesInMemory(), 64 * 1024);
+    for (int i : {0, 99, 150, 299})
+        EXPECT_TRUE(*r.page(i) == *all.page(i)) << i;
+    EXPECT_TRUE(r == all);
+}
+
 TEST(PreparedReportSpill, NewestPageStaysEvenAboveTheLimit) {
     PreparedReport r(1);
     r.addPage(everyKind(1));
