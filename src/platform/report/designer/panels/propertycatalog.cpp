@@ -285,9 +285,10 @@ void dataComponentProperties(const TfrxComponent& component, Builder& b) {
     }
 }
 
-// Attributes that hold binary data or the designer's own bookkeeping.
+// Attributes that hold binary data, or the script, which the code page edits.
 bool isHidden(const QString& name) {
     return name.endsWith(QLatin1String("PropData"), Qt::CaseInsensitive) ||
+           name.compare(QLatin1String("ScriptText.Text"), Qt::CaseInsensitive) == 0 ||
            name.compare(QLatin1String("HexData"), Qt::CaseInsensitive) == 0;
 }
 

@@ -82,6 +82,14 @@ TEST(ObjectInspector, ShowsThePropertiesTwoObjectsHaveInCommon) {
     inspector.setObjects({r.memo1});
     EXPECT_TRUE(inspector.propertyNames().contains(QStringLiteral("Name")));
     EXPECT_EQ(inspector.shownValue(QStringLiteral("Left")).toStdString(), "1");
+
+    // the report's own: what the catalogue shows, not the script the code page edits
+    r.report.setScriptText(QStringLiteral("begin\r\nend."));
+    r.report.setProp(QStringLiteral("ReportOptions.Author"), QStringLiteral("Erika"));
+    inspector.setObjects({&r.report});
+    EXPECT_EQ(inspector.shownValue(QStringLiteral("ReportOptions.Author")).toStdString(), "Erika");
+    EXPECT_FALSE(inspector.propertyNames().contains(QStringLiteral("ScriptText.Text")));
+    EXPECT_TRUE(inspector.eventNames().contains(QStringLiteral("OnStartReport")));
 }
 
 TEST(ObjectInspector, TypedEditorsReportTheValueAsTheFileWritesIt) {
