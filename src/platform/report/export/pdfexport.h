@@ -10,6 +10,7 @@ namespace quandor::exporting {
 
 struct PdfOptions {
     bool background = false; // white paper under each page
+    bool outline = false;    // the prepared outline as the document outline
 };
 
 // The prepared report as a PDF: one PDF page per page with its paper size and orientation,
@@ -18,7 +19,8 @@ struct PdfOptions {
 void exportPdf(const pages::PreparedReport& report, const QString& fileName,
                const PdfOptions& options = {}, const Progress& progress = {});
 
-// The same onto an open device (mail attachments, tests).
+// The same onto a device open for reading and writing that is not sequential (a file, a
+// buffer): the document information and the outline are added after Qt's writer is done.
 void writePdf(const pages::PreparedReport& report, QIODevice& device,
               const PdfOptions& options = {}, const Progress& progress = {});
 

@@ -11,9 +11,9 @@
 
 namespace quandor::render {
 
-namespace {
-
 using namespace quandor::pages;
+
+namespace {
 
 bool visible(QRgb color) {
     return qAlpha(color) != 0;
@@ -114,6 +114,9 @@ void drawFrame(QPainter& painter, const QRectF& r, const Frame& frame) {
     if (frame.sides & Frame::Right) drawLine(painter, {r.topRight(), r.bottomRight()}, frame.pen);
 }
 
+} // namespace
+
+// Draws the primitives of pages; one per renderer.
 class PagePainter {
   public:
     explicit PagePainter(QPainter& painter) : m_painter(painter), m_fonts(painter.device()) {}
@@ -151,15 +154,19 @@ class PagePainter {
                         QFont spaced = run.font->font;
                         spaced.setWordSpacing(run.wordSpacing);
                         m_painter.setFont(spaced);
+                        m_font = nullptr;
                     } else {
-                        m_painter.setFont(run.font->font);
+                        useFont(*run.font);
                     }
-                    m_painter.setPen(QColor::fromRgba(run.color));
+                    useTextColor(run.color);
                     m_painter.drawText(origin + QPointF(run.x, line.baseline + run.baselineShift),
                                        run.text);
                 }
             }
-            if (rotated || overflows) m_painter.restore();
+            if (rotated || overflows) {
+                m_painter.restore();
+                m_font = nullptr;
+            }
         }
         drawFrame(m_painter, t.rect, t.frame);
     }
@@ -237,11 +244,13 @@ class PagePainter {
         if (!b.text.isEmpty() && !b.textRect.isEmpty()) {
             const auto& f = m_fonts.get(b.font.family, b.font.size * 96.0 / 72.0, b.font.bold,
                                         b.font.italic, b.font.underline, b.font.strikeout);
-            m_painter.setFont(f.font);
+            useFont(f);
             m_painter.setPen(c);
             const double w = f.metrics.horizontalAdvance(b.text);
+            // Centred in its strip, but never below the object (a strip lower than the font).
             const double y =
-                b.textRect.center().y() + (f.metrics.ascent() - f.metrics.descent()) / 2;
+                std::min(b.textRect.center().y() + (f.metrics.ascent() - f.metrics.descent()) / 2,
+                         b.rect.bottom() - f.metrics.descent());
             m_painter.drawText(QPointF(b.textRect.center().x() - w / 2, y), b.text);
         }
         drawFrame(m_painter, b.rect, b.frame);
@@ -292,46 +301,69 @@ class PagePainter {
         m_painter.setPen(pen);
         m_painter.setBrush(Qt::NoBrush);
         m_painter.drawRect(p.rect);
-        const auto& f = m_fonts.get(QStringLiteral("Arial"), 11, false, false, false, false);
-        m_painter.setFont(f.font);
+        useFont(m_fonts.get(QStringLiteral("Arial"), 11, false, false, false, false));
         m_painter.drawText(p.rect, Qt::AlignCenter | Qt::TextWordWrap,
                            p.source.object.isEmpty()
                                ? p.className
                                : p.source.object + QStringLiteral("\n") + p.className);
     }
 
+    // The painter's state is saved and restored around each page.
+    void startPage() { m_font = nullptr; }
+
   private:
+    // Setting a font or pen costs even when it is the same; texts in a row mostly share both.
+    void useFont(const FontCache::Entry& font) {
+        if (m_font == &font) return;
+        m_painter.setFont(font.font);
+        m_font = &font;
+    }
+    void useTextColor(QRgb color) {
+        const QPen& pen = m_painter.pen();
+        if (pen.style() == Qt::NoPen || pen.color().rgba() != color)
+            m_painter.setPen(QColor::fromRgba(color));
+    }
+
     QPainter& m_painter;
     FontCache m_fonts;
+    const FontCache::Entry* m_font = nullptr; // the font set last, while the painter has it
 };
-
-} // namespace
 
 QSizeF pageSize(const pages::Page& page) {
     return {pages::mmToUnits(page.paperWidth), pages::mmToUnits(page.paperHeight)};
 }
 
-QPageLayout pageLayout(const pages::Page& page) {
+QPageLayout pageLayout(const pages::Page& page, QPageSize::SizeMatchPolicy match) {
     // The paper is given already oriented; Qt wants the portrait size and an orientation.
     const bool landscape = page.orientation == pages::Orientation::Landscape;
     const QSizeF mm = landscape ? QSizeF(page.paperHeight, page.paperWidth)
                                 : QSizeF(page.paperWidth, page.paperHeight);
-    return QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+    return QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), match),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
                        QPageLayout::Millimeter);
 }
 
-void paintPage(QPainter& painter, const pages::Page& page, const PaintOptions& options) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    if (options.paperBackground) painter.fillRect(QRectF(QPointF(0, 0), pageSize(page)), Qt::white);
-    PagePainter pp(painter);
+PageRenderer::PageRenderer(QPainter& painter)
+    : m_painter(painter), m_pages(std::make_unique<PagePainter>(painter)) {}
+
+PageRenderer::~PageRenderer() = default;
+
+void PageRenderer::paint(const pages::Page& page, const PaintOptions& options) {
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing);
+    m_painter.setRenderHint(QPainter::TextAntialiasing);
+    if (options.paperBackground)
+        m_painter.fillRect(QRectF(QPointF(0, 0), pageSize(page)), Qt::white);
+    m_pages->startPage();
     for (const pages::Item& item : page.items)
-        std::visit([&](const auto& primitive) { pp.draw(primitive); }, item);
+        std::visit([&](const auto& primitive) { m_pages->draw(primitive); }, item);
     for (const Highlight& h : options.highlights)
-        painter.fillRect(h.rect, h.current ? QColor(255, 140, 0, 110) : QColor(255, 230, 0, 110));
-    painter.restore();
+        m_painter.fillRect(h.rect, h.current ? QColor(255, 140, 0, 110) : QColor(255, 230, 0, 110));
+    m_painter.restore();
+}
+
+void paintPage(QPainter& painter, const pages::Page& page, const PaintOptions& options) {
+    PageRenderer(painter).paint(page, options);
 }
 
 QImage renderPage(const pages::Page& page, double dpi, const PaintOptions& options) {

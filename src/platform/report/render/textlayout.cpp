@@ -31,6 +31,15 @@ const FontCache::Entry& FontCache::get(const QString& family, double pixelHeight
     return it->second;
 }
 
+double FontCache::Entry::width(const QString& text) const {
+    constexpr qsizetype kKept = 4096;
+    if (const auto it = widths.constFind(text); it != widths.constEnd()) return *it;
+    if (widths.size() >= kKept) widths.clear();
+    const double w = metrics.horizontalAdvance(text);
+    widths.insert(text, w);
+    return w;
+}
+
 QSizeF textArea(const pages::Text& text) {
     const QRectF inner = text.rect.marginsRemoved(text.padding);
     const int quarter = ((text.rotation % 360) + 360) % 360;
@@ -49,20 +58,13 @@ std::vector<LaidLine> layoutText(const pages::Text& text, QSizeF area, FontCache
     baseStyle.underline = f.underline;
     baseStyle.strikeOut = f.strikeout;
 
-    std::vector<RunLine> runLines;
-    if (text.htmlTags) {
-        runLines = parseTaggedLines(text.lines, baseStyle);
-    } else {
-        runLines.reserve(text.lines.size());
-        for (const QString& line : text.lines) {
-            TextRun r = baseStyle;
-            r.text = line;
-            runLines.push_back({r});
-        }
-    }
+    // Plain texts are one run per line in the text's style; tagged texts are parsed.
+    std::vector<RunLine> tagged;
+    if (text.htmlTags) tagged = parseTaggedLines(text.lines, baseStyle);
+    const size_t count = text.htmlTags ? tagged.size() : size_t(text.lines.size());
 
     const double lineHeight = base.metrics.height();
-    const double n = double(runLines.size());
+    const double n = double(count);
     const double total = n * lineHeight + std::max(0.0, n - 1) * text.lineSpacing;
     double y = 0;
     if (text.vAlign == pages::VAlign::Center)
@@ -70,35 +72,45 @@ std::vector<LaidLine> layoutText(const pages::Text& text, QSizeF area, FontCache
     else if (text.vAlign == pages::VAlign::Bottom)
         y = area.height() - total;
 
-    const bool measure = text.hAlign != pages::HAlign::Left || !text.wordWrap ||
-                         std::any_of(runLines.begin(), runLines.end(),
-                                     [](const RunLine& l) { return l.size() > 1; });
+    const bool measure =
+        text.hAlign != pages::HAlign::Left || !text.wordWrap ||
+        std::any_of(tagged.begin(), tagged.end(), [](const RunLine& l) { return l.size() > 1; });
     std::vector<LaidLine> out;
-    out.reserve(runLines.size());
-    for (size_t i = 0; i < runLines.size(); ++i) {
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
         LaidLine line;
         line.top = y;
         line.height = lineHeight;
         line.baseline = y + base.metrics.ascent();
         double width = 0;
         int spaces = 0;
-        for (const TextRun& r : runLines[i]) {
+        const auto place = [&](const QString& runText, const FontCache::Entry& font, QRgb color,
+                               int baseline) {
             LaidRun laid;
-            laid.text = r.text;
-            const double size = r.baseline != 0 ? px * kScriptScale : px;
-            laid.font = &fonts.get(f.family, size, r.bold, r.italic, r.underline, r.strikeOut);
-            laid.color = r.color.isValid() ? r.color.rgba() : text.color;
+            laid.text = runText;
+            laid.font = &font;
+            laid.color = color;
             laid.x = width;
             // A left-aligned wrapped text was broken to fit its width by the engine: measuring
             // it again would only cost time (the widest cost of drawing a long report).
-            laid.width = measure ? laid.font->metrics.horizontalAdvance(r.text) : 0;
-            if (r.baseline > 0)
+            laid.width = measure ? font.width(runText) : 0;
+            if (baseline > 0)
                 laid.baselineShift = -base.metrics.ascent() * 0.4;
-            else if (r.baseline < 0)
+            else if (baseline < 0)
                 laid.baselineShift = base.metrics.descent() * 0.8;
             width += laid.width;
-            spaces += int(r.text.count(QLatin1Char(' ')));
+            spaces += int(runText.count(QLatin1Char(' ')));
             line.runs.push_back(std::move(laid));
+        };
+        if (!text.htmlTags) {
+            place(text.lines[qsizetype(i)], base, text.color, 0);
+        } else {
+            line.runs.reserve(tagged[i].size());
+            for (const TextRun& r : tagged[i]) {
+                const double size = r.baseline != 0 ? px * kScriptScale : px;
+                place(r.text, fonts.get(f.family, size, r.bold, r.italic, r.underline, r.strikeOut),
+                      r.color.isValid() ? r.color.rgba() : text.color, r.baseline);
+            }
         }
         double shift = 0;
         const double free = area.width() - width;
@@ -111,7 +123,7 @@ std::vector<LaidLine> layoutText(const pages::Text& text, QSizeF area, FontCache
             break;
         case pages::HAlign::Block:
             // Justified: every line but the last fills the width through its spaces.
-            if (i + 1 < runLines.size() && spaces > 0 && free > 0) {
+            if (i + 1 < count && spaces > 0 && free > 0) {
                 const double extra = free / spaces;
                 double x = 0;
                 for (LaidRun& r : line.runs) {

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -20,6 +21,10 @@ class FontCache {
     struct Entry {
         QFont font;
         QFontMetricsF metrics;
+        // The width of a text in this font. Reports repeat their texts (amounts, dates,
+        // names), and measuring shapes the text each time: widths are kept, a bounded number.
+        double width(const QString& text) const;
+        mutable QHash<QString, double> widths;
     };
     const Entry& get(const QString& family, double pixelHeight, bool bold, bool italic,
                      bool underline, bool strikeOut);

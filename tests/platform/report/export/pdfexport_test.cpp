@@ -1,49 +1,23 @@
-// PDF export read back with poppler: texts as text, every word inside its object, paper
-// sizes, document information; cancel and write errors leave no file.
+// PDF export read back with poppler and qpdf: texts as text, every word inside its object,
+// paper sizes, document information, the outline; cancel and write errors leave no file.
 #include "platform/report/export/pdfexport.h"
 #include "platform/report/export/savefile.h"
 #include "platform/report/render/pagepainter.h"
 #include "testpages.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextDocumentFragment>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace quandor;
 using namespace quandor::testpages;
 
 namespace {
-
-struct Word {
-    QRectF box; // points
-    QString text;
-};
-
-// pdftotext -bbox: the words of each page with their boxes.
-std::vector<std::vector<Word>> wordsOf(const QString& pdf) {
-    const QString html = QString::fromUtf8(
-        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
-    static const QRegularExpression pageRx(QStringLiteral("<page "));
-    static const QRegularExpression wordRx(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-    std::vector<std::vector<Word>> pages;
-    const QStringList chunks = html.split(pageRx);
-    for (qsizetype i = 1; i < chunks.size(); ++i) {
-        std::vector<Word> words;
-        for (auto it = wordRx.globalMatch(chunks[i]); it.hasNext();) {
-            const auto m = it.next();
-            const QPointF a(m.captured(1).toDouble(), m.captured(2).toDouble());
-            const QPointF b(m.captured(3).toDouble(), m.captured(4).toDouble());
-            words.push_back(
-                {QRectF(a, b),
-                 normalized(QTextDocumentFragment::fromHtml(m.captured(5)).toPlainText())});
-        }
-        pages.push_back(words);
-    }
-    return pages;
-}
 
 // Texts drawn on a page with their rectangles in points.
 std::vector<std::pair<QRectF, QStringList>> textsOf(const pages::Page& page) {
@@ -67,7 +41,77 @@ std::vector<std::pair<QRectF, QStringList>> textsOf(const pages::Page& page) {
     return out;
 }
 
+// The outline as qpdf reads it: one line per entry, indented by level, with the page (from
+// 1) and the top of the target in points.
+QStringList outlineOf(const QString& pdf) {
+    runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    const QJsonObject json =
+        QJsonDocument::fromJson(
+            runTool(QStringLiteral("qpdf"),
+                    {QStringLiteral("--json=2"), QStringLiteral("--json-key=outlines"), pdf}))
+            .object();
+    QStringList out;
+    const std::function<void(const QJsonArray&, int)> walk = [&](const QJsonArray& items,
+                                                                 int level) {
+        for (const QJsonValue& v : items) {
+            const QJsonObject o = v.toObject();
+            const QJsonArray dest = o.value(QStringLiteral("dest")).toArray();
+            out << QStringLiteral("%1%2 p%3 %4 %5")
+                       .arg(QString(level * 2, u' '), o.value(QStringLiteral("title")).toString())
+                       .arg(o.value(QStringLiteral("destpageposfrom1")).toInt())
+                       .arg(dest.at(1).toString())
+                       .arg(dest.at(3).toDouble(), 0, 'f', 2);
+            walk(o.value(QStringLiteral("kids")).toArray(), level + 1);
+        }
+    };
+    walk(json.value(QStringLiteral("outlines")).toArray(), 0);
+    return out;
+}
+
 } // namespace
+
+TEST(PdfExport, OutlineOnlyWhenAsked) {
+    if (!haveTool(QStringLiteral("qpdf"))) GTEST_SKIP() << "qpdf missing";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("liste.pdf"));
+    pages::PreparedReport report = listReport(200); // five A4 pages
+    report.info().author = QStringLiteral("Jörg Müller");
+    using Node = pages::OutlineNode;
+    report.outline().children = {
+        Node{QStringLiteral("Übersicht"),
+             0,
+             37.8,
+             {Node{QStringLiteral("Kunden A–K"),
+                   1,
+                   70,
+                   {Node{QStringLiteral("Müller 😀"), 2, 400, {}}}},
+              Node{QStringLiteral("Kunden L–Z"), 3, 100, {}}}},
+        Node{QStringLiteral("Summen"), 4, 0, {}},
+    };
+    exporting::exportPdf(report, pdf);
+    EXPECT_EQ(outlineOf(pdf), QStringList());
+
+    exporting::PdfOptions options;
+    options.outline = true;
+    exporting::exportPdf(report, pdf, options);
+    // A4 is 842 points high; report units are 3/4 point.
+    EXPECT_EQ(outlineOf(pdf), (QStringList{
+                                  QStringLiteral("Übersicht p1 /XYZ 813.65"),
+                                  QStringLiteral("  Kunden A–K p2 /XYZ 789.50"),
+                                  QStringLiteral("    Müller 😀 p3 /XYZ 542.00"),
+                                  QStringLiteral("  Kunden L–Z p4 /XYZ 767.00"),
+                                  QStringLiteral("Summen p5 /XYZ 842.00"),
+                              }));
+    // The outline update keeps the document information and the pages.
+    const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {pdf}));
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Kundenliste\n"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Author:\\s+Jörg Müller\n"))));
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+5\n"))));
+    const QString text =
+        QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+    EXPECT_TRUE(text.contains(QStringLiteral("Kundenliste Seite 5")));
+}
 
 TEST(PdfExport, TextsStayTextInsideTheirObjects) {
     if (!haveTool(QStringLiteral("pdftotext"))) GTEST_SKIP() << "pdftotext missing";
@@ -76,12 +120,12 @@ TEST(PdfExport, TextsStayTextInsideTheirObjects) {
     const pages::PreparedReport report = sampleReport();
     exporting::exportPdf(report, pdf);
 
-    const auto pdfPages = wordsOf(pdf);
+    const auto pdfPages = pdfWords(pdf);
     ASSERT_EQ(int(pdfPages.size()), report.pageCount());
     for (int p = 0; p < report.pageCount(); ++p) {
         const auto texts = textsOf(*report.page(p));
         QStringList seen;
-        for (const Word& w : pdfPages[size_t(p)]) {
+        for (const PdfWord& w : pdfPages[size_t(p)]) {
             seen << w.text;
             // The word belongs to a text that holds it and lies inside that text's rectangle.
             const bool placed = std::any_of(texts.begin(), texts.end(), [&](const auto& t) {

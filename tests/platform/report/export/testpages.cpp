@@ -3,7 +3,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTextDocumentFragment>
 #include <gtest/gtest.h>
 #include <zint.h>
 
@@ -214,6 +216,27 @@ PreparedReport listReport(int rows) {
 
 QString normalized(const QString& text) {
     return text.normalized(QString::NormalizationForm_KC).simplified();
+}
+
+std::vector<std::vector<PdfWord>> pdfWords(const QString& pdf) {
+    const QString html = QString::fromUtf8(
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    static const QRegularExpression wordRx(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    std::vector<std::vector<PdfWord>> pages;
+    const QStringList chunks = html.split(QStringLiteral("<page "));
+    for (qsizetype i = 1; i < chunks.size(); ++i) {
+        std::vector<PdfWord> words;
+        for (auto it = wordRx.globalMatch(chunks[i]); it.hasNext();) {
+            const auto m = it.next();
+            words.push_back(
+                {QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                        QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                 normalized(QTextDocumentFragment::fromHtml(m.captured(5)).toPlainText())});
+        }
+        pages.push_back(words);
+    }
+    return pages;
 }
 
 } // namespace quandor::testpages

@@ -2,6 +2,7 @@
 
 #include "platform/report/pages/preparedreport.h"
 
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -28,5 +29,13 @@ pages::PreparedReport listReport(int rows);
 
 // Unicode NFKC with white space collapsed: how texts are compared with what readers see.
 QString normalized(const QString& text);
+
+// A word as pdftotext -bbox reads it: its box in points, its text normalized.
+struct PdfWord {
+    QRectF box;
+    QString text;
+};
+// The words of each page of a PDF.
+std::vector<std::vector<PdfWord>> pdfWords(const QString& pdf);
 
 } // namespace quandor::testpages
