@@ -60,8 +60,9 @@ struct Compiler {
     void resolveChildren();
 };
 
-std::unique_ptr<CompiledView> Compiler::view(const TfrxComponent& c, CompiledBand* band,
-                                             double topOffset) {
+// `parse` false: expressions stay unparsed text (the designer shows them as written).
+std::unique_ptr<CompiledView> viewOf(const TfrxComponent& c, CompiledBand* band, double topOffset,
+                                     bool parse) {
     auto v = std::make_unique<CompiledView>();
     v->source = &c;
     v->name = c.name();
@@ -123,13 +124,13 @@ std::unique_ptr<CompiledView> Compiler::view(const TfrxComponent& c, CompiledBan
         v->lineSpacing = c.floatProp(QStringLiteral("LineSpacing"), 2);
         v->displayFormat = displayFormatOf(*m);
         const QString condition = m->highlightCondition();
-        if (!condition.trimmed().isEmpty()) {
+        if (parse && !condition.trimmed().isEmpty()) {
             v->highlight = parseObjectExpression(v->name, condition);
             v->highlightFont = highlightFontOf(c, v->font);
             v->highlightFill = c.intProp(QStringLiteral("Highlight.Fill.BackColor"),
                                          c.intProp(QStringLiteral("Highlight.Color"), clNone));
         }
-        parseMemoText(*v);
+        if (parse) parseMemoText(*v);
     } else if (auto* l = dynamic_cast<const TfrxLineView*>(&c)) {
         v->kind = ViewKind::Line;
         v->diagonal = l->diagonal();
@@ -151,7 +152,7 @@ std::unique_ptr<CompiledView> Compiler::view(const TfrxComponent& c, CompiledBan
         v->checked = cb->checked();
         v->checkStyle = cb->checkStyle();
         v->checkColor = c.intProp(QStringLiteral("CheckColor"), 0);
-        if (!cb->expression().trimmed().isEmpty())
+        if (parse && !cb->expression().trimmed().isEmpty())
             v->expression = parseObjectExpression(v->name, cb->expression());
     } else if (auto* bc = dynamic_cast<const TfrxBarCodeView*>(&c)) {
         v->kind = ViewKind::BarCode;
@@ -167,7 +168,7 @@ std::unique_ptr<CompiledView> Compiler::view(const TfrxComponent& c, CompiledBan
         v->showText = bc->showText();
         v->zoom = bc->zoom();
         v->rotation = bc->rotation();
-        if (!bc->expression().trimmed().isEmpty())
+        if (parse && !bc->expression().trimmed().isEmpty())
             v->expression = parseObjectExpression(v->name, bc->expression());
     } else if (auto* g = dynamic_cast<const TfrxGradientView*>(&c)) {
         v->kind = ViewKind::Gradient;
@@ -179,6 +180,11 @@ std::unique_ptr<CompiledView> Compiler::view(const TfrxComponent& c, CompiledBan
         v->subreportPage = sr->pageName();
     }
     return v;
+}
+
+std::unique_ptr<CompiledView> Compiler::view(const TfrxComponent& c, CompiledBand* band,
+                                             double topOffset) {
+    return viewOf(c, band, topOffset, true);
 }
 
 std::unique_ptr<CompiledBand> Compiler::band(const TfrxBand& b) {
@@ -416,6 +422,10 @@ void Compiler::resolveChildren() {
 }
 
 } // namespace
+
+std::unique_ptr<CompiledView> compileDesignView(const TfrxComponent& view) {
+    return viewOf(view, nullptr, 0, false);
+}
 
 ScriptExpression parseObjectExpression(const QString& objectName, const QString& text) {
     try {

@@ -170,6 +170,10 @@ struct CompiledReport {
 std::unique_ptr<CompiledReport> compileReport(const TfrxReport& report,
                                               const ReportDataSetList& datasets);
 
+// One view as designed, for the designer: texts and expressions stay as written (nothing is
+// parsed, so a half-typed expression never fails), no band.
+std::unique_ptr<CompiledView> compileDesignView(const TfrxComponent& view);
+
 // Parses an expression of an object, naming the object and the text when it fails.
 ScriptExpression parseObjectExpression(const QString& objectName, const QString& text);
 void parseMemoText(CompiledView& view);

@@ -1,5 +1,7 @@
 #include "platform/report/engine/pagewriter.h"
 
+#include "platform/report/engine/memoformat.h"
+
 #include <QHash>
 
 namespace quandor {
@@ -204,6 +206,29 @@ pages::Page preparedPageOf(const PrintedPage& page, int totalPages) {
     for (const PrintedObject& o : page.objects)
         out.items.push_back(itemOf(o));
     return out;
+}
+
+pages::Item designItemOf(const CompiledView& v, QPointF origin) {
+    PrintedObject o;
+    o.view = &v;
+    o.kind = v.kind;
+    o.rect = QRectF(origin.x() + v.left, origin.y() + v.top, v.width, v.height);
+    o.font = v.font;
+    o.fillColor = v.fillColor;
+    o.checked = v.checked;
+    o.image = v.image;
+    if (v.kind == ViewKind::Memo) {
+        o.text = v.text;
+        const TextMetrics& metrics = TextMetrics::of(o.font, v.lineSpacing);
+        o.lineHeight = metrics.lineHeight();
+        const bool sideways = v.rotation == 90 || v.rotation == 270;
+        const double room = (sideways ? v.height : v.width) - 2 * v.gapX;
+        o.lines = metrics.breakLines(v.allowHtml ? stripSimpleTags(v.text) : v.text, room,
+                                     v.wordWrap && !v.autoWidth);
+    } else if (v.kind == ViewKind::BarCode) {
+        o.barcode = encodeBarcode(v.barType, v.sampleText, v.width, v.height, v.showText);
+    }
+    return itemOf(o);
 }
 
 void addOutline(pages::OutlineNode& root, const PrintedPage& page, int pageIndex) {

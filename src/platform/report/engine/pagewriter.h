@@ -13,6 +13,9 @@ QRgb qrgbOf(int color);
 pages::Font pageFontOf(const TfrxFont& font);
 
 pages::Page preparedPageOf(const PrintedPage& page, int totalPages);
+// A view as the designer draws it at `origin` (its band's corner on the sheet): texts as
+// written, bar codes from their sample text, pictures from the file; nothing is evaluated.
+pages::Item designItemOf(const CompiledView& view, QPointF origin);
 // Adds the page's outline entries under the outline root (levels nest below the last entry
 // of the level above).
 void addOutline(pages::OutlineNode& root, const PrintedPage& page, int pageIndex);

@@ -163,6 +163,26 @@ TEST(ObjectInspector, InvalidNumbersAreTakenBackAndUnitsFollowTheDesigner) {
     EXPECT_EQ(recorder.text(), "Left=94,48825");
 }
 
+TEST(ObjectInspector, RefreshRenewsOnlyTheRowsWhoseValueChanged) {
+    PanelReport r;
+    ObjectInspector inspector;
+    inspector.setObjects({r.memo1});
+    QWidget* left = inspector.editor(QStringLiteral("Left"));
+    QWidget* align = inspector.editor(QStringLiteral("HAlign"));
+    QWidget* font = inspector.editor(QStringLiteral("Font"));
+    r.memo1->setProp(QStringLiteral("Left"), QStringLiteral("75,5906")); // the designer moved it
+    r.memo1->setProp(QStringLiteral("Font.Name"), QStringLiteral("Courier New"));
+    inspector.refresh();
+    EXPECT_EQ(inspector.shownValue(QStringLiteral("Left")).toStdString(), "2");
+    EXPECT_NE(inspector.editor(QStringLiteral("Left")), left);
+    EXPECT_EQ(
+        qobject_cast<QLineEdit*>(inspector.editor(QStringLiteral("Left")))->text().toStdString(),
+        "2");
+    EXPECT_EQ(inspector.editor(QStringLiteral("HAlign")), align);
+    EXPECT_NE(inspector.editor(QStringLiteral("Font")), font); // its summary names the font
+    EXPECT_EQ(inspector.shownValue(QStringLiteral("Font")).toStdString(), "Courier New, 10 pt");
+}
+
 TEST(ObjectInspector, EventsJumpToTheirProcedure) {
     PanelReport r;
     r.memo2->setProp(QStringLiteral("OnAfterPrint"), QStringLiteral("Memo2Fertig"));
