@@ -1,6 +1,7 @@
 // The main window's report actions and its command-list run: wiring of the report object
 // and the runner to the window's connection, catalogue and error table.
 #include "app/mainform.h"
+#include "platform/report/designer/reportdesigner.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/messagebox.h"
 
@@ -8,15 +9,6 @@
 #include <QTabWidget>
 
 namespace quandor {
-
-namespace {
-
-void notYet(const QString& what) {
-    throw Exception(
-        QStringLiteral("%1: Diese Funktion ist in dieser Version noch nicht verfügbar.").arg(what));
-}
-
-} // namespace
 
 bool TMainform::RunCommandList() {
     CommandRunner.ExePath = FExePath;
@@ -68,18 +60,31 @@ void TMainform::DruckenExecute() {
     if (!printed && !error.isEmpty()) throw Exception(error);
 }
 
+// The modal designer on the program's report object. Its preview button prepares and shows
+// the report as designed through the same run as the catalogue's preview.
+static void design(TMainform& form) {
+    designer::ReportDesigner designer(form.ReportRun.Report, &form);
+    designer.setHostData(nullptr, form.IB_Main.Connected() ? &form.IB_Main : nullptr);
+    designer.setPreviewHandler([&form, &designer](TfrxReport&) {
+        form.ReportRun.Prepare(ReportDataSetList());
+        form.ReportRun.ShowPreview(&designer);
+    });
+    designer.exec();
+}
+
 void TMainform::ReportdesignerExecute() {
     if (!TA_Files.Active() || TA_Files.IsEmpty()) return;
     loadCurrent(*this, FReportPfad.isEmpty() ? FExePath : FReportPfad);
     ReportRun.Report.setPreviewMaximized(true);
-    notYet(QStringLiteral("Reportdesigner"));
+    design(*this);
 }
 
 void TMainform::NeuExecute() {
     if (!IB_Main.Connected() && !ABSDatabase.Connected()) OpenDatabase();
     ReportRun.LoadFormular(QString()); // clears the report
     ReportRun.Report.setFileName(QStringLiteral("Unbekannt"));
-    notYet(QStringLiteral("Neuer Report"));
+    designer::ReportDesigner::addFirstPage(ReportRun.Report);
+    design(*this);
 }
 
 } // namespace quandor
