@@ -213,9 +213,15 @@ BEGIN
         ABEDIENER = NULL;
         ARECHNER = NULL;
         ADATUM = JETZT;
-        UPDATE OR INSERT INTO LOCKING (DATEI, REFERENZ, BEDIENER, RECHNER, DATUM)
-            VALUES (:DATEI, :REFERENZ, :BEDIENER, :RECHNER, :ADATUM)
-            MATCHING (DATEI, REFERENZ);
+        /* Only the caller's own lock is renewed. A free lock is inserted: a lock that another
+           caller took since the look above then breaks the primary key instead of being
+           taken over (both would hold it). */
+        UPDATE LOCKING SET DATUM = :ADATUM
+            WHERE DATEI = :DATEI AND REFERENZ = :REFERENZ
+              AND BEDIENER = :BEDIENER AND RECHNER = :RECHNER;
+        IF (ROW_COUNT = 0) THEN
+            INSERT INTO LOCKING (DATEI, REFERENZ, BEDIENER, RECHNER, DATUM)
+                VALUES (:DATEI, :REFERENZ, :BEDIENER, :RECHNER, :ADATUM);
         SUSPEND;
         EXIT;
     END

@@ -9,6 +9,7 @@
 #include "tabledata/writehelpers.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QThread>
 
 namespace quandor {
@@ -89,7 +90,10 @@ bool isLockTakenMeanwhile(const EFIBError& e) {
            e.message().contains(QStringLiteral("PK_LOCKING"));
 }
 
-constexpr unsigned long kLockRaceRetryMs = 200;
+// Several programs wanting one row keep meeting each other's new lock rows; each asks again
+// after a pause of its own length, a bounded number of times.
+constexpr int kLockRaceAttempts = 10;
+constexpr int kLockRacePauseMs[] = {20, 150};
 
 void showLoggedOut() {
     CodedMessageDialog(QStringLiteral("!"), systemValue(u"ProgTitle"),
@@ -131,14 +135,18 @@ QuitRequestHandler SetQuitRequestHandler(QuitRequestHandler handler) {
 bool TsCustomTable::LockRecord(const QString& datei, const QString& referenz) {
     CheckDatabase();
     LockAnswer a;
-    try {
-        a = callLockProcedure(*FWriteQuery, *FWriteTransaction, kLockStatement, datei, referenz);
-    } catch (const EFIBError& e) {
-        // Another program took the free lock at the same moment; once its transaction has
-        // ended the procedure names it as the holder.
-        if (!isLockTakenMeanwhile(e)) throw;
-        QThread::msleep(kLockRaceRetryMs);
-        a = callLockProcedure(*FWriteQuery, *FWriteTransaction, kLockStatement, datei, referenz);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            a = callLockProcedure(*FWriteQuery, *FWriteTransaction, kLockStatement, datei,
+                                  referenz);
+            break;
+        } catch (const EFIBError& e) {
+            // Another program took the free lock at the same moment; once its transaction
+            // has ended the procedure names it as the holder.
+            if (!isLockTakenMeanwhile(e) || attempt == kLockRaceAttempts) throw;
+            QThread::msleep(static_cast<unsigned long>(
+                QRandomGenerator::global()->bounded(kLockRacePauseMs[0], kLockRacePauseMs[1])));
+        }
     }
     const QString title = systemValue(u"ProgTitle");
     switch (a.code) {

@@ -61,6 +61,10 @@ TsCustomTable::TsCustomTable() {
     FWriteTransaction->TRParams() << QStringLiteral("rec_version") << QStringLiteral("nowait")
                                   << QStringLiteral("read_committed") << QStringLiteral("write");
     FWriteQuery->setTransaction(FWriteTransaction.get());
+    FRowQuery = std::make_unique<TFIBQuery>();
+    FRowQuery->setOptions(qoTrimCharFields);
+    FRowQuery->setGoToFirstRecordOnExecute(false);
+    FRowQuery->setTransaction(FWriteTransaction.get());
     FSQL.OnChange = [this] { ParseParams(); };
 }
 
@@ -99,10 +103,6 @@ void TsCustomTable::ExecuteWithWaitCursor(TFIBQuery& query) {
     RunQuery(query);
 }
 
-void TsCustomTable::CheckDatabase() {
-    if (!FDatabase) FDatabase = BasisDef().BasisDatabase;
-    if (!FDatabase) throw Exception(QStringLiteral("Database nicht angeschlossen"));
-    const auto bind = [this](TFIBQuery& q, TpFIBTransaction& tr) {
 void TsCustomTable::SetDatabase(TpFIBDatabase* db) {
     if (db == FDatabase) return;
     const bool reopen = Active();
@@ -122,6 +122,10 @@ void TsCustomTable::SetDatabase(TpFIBDatabase* db) {
     if (reopen && db && db->Connected()) Open();
 }
 
+void TsCustomTable::CheckDatabase() {
+    if (!FDatabase) FDatabase = BasisDef().BasisDatabase;
+    if (!FDatabase) throw Exception(QStringLiteral("Database nicht angeschlossen"));
+    const auto bind = [this](TFIBQuery& q, TpFIBTransaction& tr) {
         if (!q.Transaction()) q.setTransaction(&tr);
         if (!q.Database()) q.setDatabase(FDatabase);
         if (!tr.DefaultDatabase()) tr.setDefaultDatabase(FDatabase);
@@ -365,6 +369,7 @@ void TsCustomTable::InternalClose() {
     finish(*FWriteTransaction);
     FWriteQuery->Close();
     FWriteQuery->FreeHandle();
+    FRowQuery->FreeHandle();
     FReady = false;
     FCursorDirection = TsCursorDirection::None;
     TkbmCustomMemTable::InternalClose();
@@ -372,26 +377,31 @@ void TsCustomTable::InternalClose() {
     FColumnFields.clear();
 }
 
+std::unique_ptr<TkbmRecord> TsCustomTable::RecordFrom(const TFIBQuery& query) const {
+    auto record = AllocRecord();
+    const int n = query.FieldCount();
+    for (int i = 0; i < n && i < static_cast<int>(FColumnFields.size()); ++i) {
+        const int fi = FColumnFields[static_cast<size_t>(i)];
+        if (fi < 0 || fi >= FieldCount()) continue;
+        const TField& f = Fields(fi);
+        if (f.DataType() == ftBlob) {
+            SetRecordBlob(*record, f, query.Fields(i).AsBytes());
+            continue;
+        }
+        Variant v = query.Fields(i).AsVariant();
+        if (isStoredAsRead(f.DataType(), v))
+            record->Values[static_cast<size_t>(fi)] = std::move(v);
+        else
+            SetRecordValue(*record, f, v);
+    }
+    return record;
+}
+
 void TsCustomTable::LoadRow(bool append) {
     const int position = CurrentPosition();
     LockStore();
     try {
-        auto record = AllocRecord();
-        const int n = FReadQuery->FieldCount();
-        for (int i = 0; i < n && i < static_cast<int>(FColumnFields.size()); ++i) {
-            const int fi = FColumnFields[static_cast<size_t>(i)];
-            if (fi < 0 || fi >= FieldCount()) continue;
-            const TField& f = Fields(fi);
-            if (f.DataType() == ftBlob) {
-                SetRecordBlob(*record, f, FReadQuery->Fields(i).AsBytes());
-                continue;
-            }
-            Variant v = FReadQuery->Fields(i).AsVariant();
-            if (isStoredAsRead(f.DataType(), v))
-                record->Values[static_cast<size_t>(fi)] = std::move(v);
-            else
-                SetRecordValue(*record, f, v);
-        }
+        auto record = RecordFrom(*FReadQuery);
         if (append) {
             AddRecordAtEnd(std::move(record));
             FLastGroupWhole = false;
@@ -526,6 +536,14 @@ void TsCustomTable::BuildWriteStatements() {
                  sets.join(u',') + QStringLiteral(" where ") + FRowCondition;
     FDeleteSQL =
         QStringLiteral("Delete from ") + FTablename + QStringLiteral(" where ") + FRowCondition;
+    // The record to edit is read again by the condition its update will name.
+    TFIBConditions& row = FRowQuery->Conditions();
+    row.CancelApply();
+    row.Clear();
+    FRowQuery->setDatabase(FDatabase);
+    FRowQuery->setSQL(FBaseSQL);
+    row.AddCondition(QStringLiteral("ROW"), FRowCondition, true);
+    row.Apply();
 }
 
 // ---- the published form

@@ -186,6 +186,8 @@ class TsCustomTable : public TkbmCustomMemTable {
     virtual void RunQuery(TFIBQuery& query) { query.ExecQuery(); }
 
     void LoadRow(bool append);
+    // The current row of a query over the read statement's columns, as memory keeps it.
+    std::unique_ptr<TkbmRecord> RecordFrom(const TFIBQuery& query) const;
     void FetchFirst();
     void FetchLast();
     bool FetchNext();
@@ -225,6 +227,9 @@ class TsCustomTable : public TkbmCustomMemTable {
     void RestartFromFirst();
     void CheckKeyRow();
     QString PostStatement() const;
+    // Binds a statement about the current record: record kinds, old and current field
+    // values, and with `readParams` also the parameters of the read statement.
+    void BindRecordParams(TFIBQuery& query, bool readParams);
     void ReleaseHeldLock();
     QString CurrentLockReference() const;
     void RereadLockedRecord();
@@ -234,6 +239,8 @@ class TsCustomTable : public TkbmCustomMemTable {
     std::unique_ptr<TFIBQuery> FReadQuery;
     std::unique_ptr<TpFIBTransaction> FWriteTransaction;
     std::unique_ptr<TFIBQuery> FWriteQuery;
+    // The row of the record to edit, read again by the row condition (in WriteTransaction).
+    std::unique_ptr<TFIBQuery> FRowQuery;
     TParams FParams;
     std::vector<int> FColumnFields; // result column -> field index, -1 for none
     TStringList FIndexCache;

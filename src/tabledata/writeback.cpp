@@ -75,12 +75,19 @@ bool TsCustomTable::IsKeyField(const QString& fieldName) const {
 }
 
 void TsCustomTable::BindWriteParams() {
-    TFIBQuery& q = *FWriteQuery;
+    BindRecordParams(*FWriteQuery, false);
+}
+
+void TsCustomTable::BindRecordParams(TFIBQuery& q, bool readParams) {
     for (int i = 0; i < q.ParamCount(); ++i) {
         TFIBParam& p = q.Params(i);
         const QString& name = p.Name();
         if (const TParam* entry = FSatzarten.FindParam(name)) {
             p.setValue(entry->Value());
+            continue;
+        }
+        if (const TParam* read = readParams ? FParams.FindParam(name) : nullptr) {
+            p.setValue(read->Value());
             continue;
         }
         const bool old = name.left(4).compare(QStringLiteral("P$W$"), Qt::CaseInsensitive) == 0;
@@ -268,14 +275,32 @@ void TsCustomTable::DoBeforeEdit() {
 }
 
 // Another program may have posted since the row was read: the user edits what is stored now,
-// else the post would write the old values of the other columns over that change.
+// else the post would write the old values over that change. Only this row is read again, by
+// the condition its update will name, after the lock was granted.
 void TsCustomTable::RereadLockedRecord() {
+    if (FRowCondition.isEmpty()) return; // no table to write to
+    TFIBQuery& q = *FRowQuery;
     try {
-        Refresh();
-        // The row is gone (deleted meanwhile): nothing left to edit.
-        if (IsEmpty() || CurrentLockReference() != FLockReference)
-            throw Exception(QStringLiteral("Kein Ändern möglich"));
+        if (!FWriteTransaction->Active()) FWriteTransaction->StartTransaction();
+        BindRecordParams(q, true);
+        ExecuteWithWaitCursor(q);
+        std::unique_ptr<TkbmRecord> row;
+        if (q.Next()) row = RecordFrom(q);
+        q.Close();
+        FWriteTransaction->Commit();
+        // The row is gone (deleted meanwhile, or its key changed): nothing left to edit.
+        if (!row) throw Exception(QStringLiteral("Kein Ändern möglich"));
+        const int position = PositionOf(ActiveBuffer()->Bookmark);
+        if (position >= 0) {
+            LockStore();
+            SetRecordValuesAt(position, std::move(row->Values));
+            UnlockStore();
+        }
+        Resync();
+        if (OnCalcRecord) OnCalcRecord(*this);
     } catch (...) {
+        q.Close();
+        rollbackQuietly(*FWriteTransaction);
         ReleaseHeldLock();
         throw;
     }

@@ -97,6 +97,46 @@ TEST_F(MultiUser, EditShowsWhatAnotherProgramPostedMeanwhile) {
     EXPECT_EQ(locks(u"9016"_s), 0);
 }
 
+// Several programs add 1 to counters at the same time, each edit under the row's lock: every
+// post must count. One row is first and last in memory at once, and all programs want it.
+TEST_F(MultiUser, CountersOfConcurrentEditsAddUp) {
+    constexpr int kPrograms = 3;
+    struct Case {
+        int rows, posts;
+    };
+    for (const Case c : {Case{1, 40}, Case{4, 30}}) {
+        SCOPED_TRACE(c.rows);
+        // A table of its own for each case: the one just read is in use for a while.
+        const QString table = u"MP_ZAEHLER%1"_s.arg(c.rows);
+        exec(u"recreate table %1 (NR integer not null primary key, "
+             u"ZAEHLER integer default 0 not null)"_s.arg(table));
+        for (int nr = 1; nr <= c.rows; ++nr)
+            exec(u"insert into %1 (NR) values (%2)"_s.arg(table).arg(nr));
+        std::vector<std::unique_ptr<Program>> programs;
+        for (int i = 0; i < kPrograms; ++i) {
+            const QString op = u"ZL%1"_s.arg(i);
+            forgetOperators({op});
+            programs.push_back(program());
+            EXPECT_TRUE(programs.back()->ok({u"operator"_s, op, u"PZ%1"_s.arg(i)}).toBool());
+            programs.back()->ok({u"open"_s, table, u"NR"_s});
+        }
+        for (int i = 0; i < kPrograms; ++i)
+            programs[static_cast<size_t>(i)]->send({u"increment"_s, u"ZAEHLER"_s,
+                                                    QString::number(c.posts),
+                                                    QString::number(c.rows), QString::number(i)});
+        int posts = 0;
+        for (auto& p : programs) {
+            const QJsonObject a = p->receive(120000);
+            EXPECT_TRUE(a[u"ok"_s].toBool()) << a[u"error"_s].toString().toStdString();
+            posts += a[u"value"_s].toInt();
+        }
+        programs.clear();
+        EXPECT_EQ(posts, kPrograms * c.posts);
+        EXPECT_EQ(count(u"select sum(ZAEHLER) from "_s + table), posts) << "posts were lost";
+        EXPECT_EQ(count(u"select count(*) from LOCKING where DATEI = '%1'"_s.arg(table)), 0);
+    }
+}
+
 // Two programs ask for the same free lock at once: the later one meets the other's new row
 // before it is committed and learns the holder as for any held lock.
 TEST_F(MultiUser, LockTakenAtTheSameMomentNamesTheHolder) {

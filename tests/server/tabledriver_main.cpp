@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -91,6 +92,30 @@ class Driver {
         return keys;
     }
 
+    // Adds 1 to `field` of the rows 1 .. rows in turn, beginning after row `start`, `posts`
+    // times, as a user would: a lock refused because another program holds the row is asked
+    // for again a moment later. Returns the posts made.
+    QJsonValue increment(const QString& field, int posts, int rows, int start) {
+        int made = 0;
+        while (made < posts) {
+            const int nr = (start + made) % rows + 1;
+            if (!m_table.Locate(m_keyField, Variant(nr), 0))
+                throw Exception(QStringLiteral("row %1 missing").arg(nr));
+            try {
+                m_table.Edit();
+            } catch (const EAbort&) {
+                QThread::msleep(5);
+                continue;
+            }
+            TField& counter = m_table.FieldByName(field);
+            counter.SetAsInteger(counter.AsInteger() + 1);
+            m_table.Post();
+            ++made;
+        }
+        m_boxes = {}; // the refusals' boxes
+        return made;
+    }
+
     QJsonValue command(const QStringList& w) {
         const QString c = arg(w, 0);
         if (c == u"connect") {
@@ -148,6 +173,8 @@ class Driver {
             m_table.RunStatement(arg(w, 1), QString(), result, Variant());
             return true;
         }
+        if (c == u"increment")
+            return increment(arg(w, 1), arg(w, 2).toInt(), arg(w, 3).toInt(), w.value(4).toInt());
         if (c == u"set") return m_table.FieldByName(arg(w, 1)).SetAsString(w.value(2)), true;
         if (c == u"get") return m_table.FieldByName(arg(w, 1)).AsString();
         if (c == u"state") return static_cast<int>(m_table.State());

@@ -88,6 +88,57 @@ TEST_F(Locks, SecondOperatorIsRefusedWhileTheFirstEdits) {
     EXPECT_EQ(seen.size(), 1u);
 }
 
+// Records the statements the table runs itself, and whether each was prepared before.
+class RecordingTable : public TsTable {
+  public:
+    struct Run {
+        QString sql;
+        bool prepared;
+    };
+    std::vector<Run> runs;
+
+  protected:
+    void RunQuery(TFIBQuery& q) override {
+        runs.push_back({q.SQL(), q.Prepared()});
+        q.ExecQuery();
+    }
+};
+
+// Another program changed the row since it was read: once the lock is granted, that row
+// alone is read again, by one statement prepared once, and the edit starts from it.
+TEST_F(Locks, GrantedEditReadsItsRowAgainAlone) {
+    RecordingTable t;
+    t.SetDatabase(db.get());
+    t.SetTablename(u"KUNDEN"_s);
+    t.SetKeyFields(u"NR"_s);
+    t.Open();
+    for (const int nr : {5, 9}) {
+        SCOPED_TRACE(nr);
+        ASSERT_TRUE(t.Locate(u"NR"_s, nr, 0));
+        run(u"update KUNDEN set ORT = 'Neu %1' where NR = %1"_s.arg(nr));
+        t.runs.clear();
+        clearLog();
+        t.Edit();
+        ASSERT_EQ(t.runs.size(), 1u);
+        EXPECT_TRUE(t.runs[0].sql.contains(u"where (NR= :P$W$NR)"_s))
+            << t.runs[0].sql.toStdString();
+        EXPECT_EQ(t.runs[0].prepared, nr != 5) << "prepared at the first edit only";
+        EXPECT_EQ(param(lastLogged(u"Select * from KUNDEN"_s), u"P$W$NR"_s).toInt(), nr);
+        EXPECT_EQ(t.FieldByName(u"ORT"_s).AsString(), u"Neu %1"_s.arg(nr));
+        t.FieldByName(u"NAME"_s).SetAsString(u"Geändert"_s);
+        t.Post();
+        EXPECT_EQ(check(u"select ORT from KUNDEN where NR = %1"_s.arg(nr)).at(0).toString(),
+                  u"Neu %1"_s.arg(nr));
+    }
+    // A row deleted meanwhile is not edited, and its lock is given back.
+    ASSERT_TRUE(t.Locate(u"NR"_s, 7, 0));
+    run(u"delete from KUNDEN where NR = 7"_s);
+    EXPECT_THROW(t.Edit(), Exception);
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_EQ(lockRows(), 0);
+    t.Close();
+}
+
 TEST_F(Locks, RecordKindsStartTheReference) {
     table.Satzarten().CreateParam(ftString, u"SATZART"_s).SetAsString(u"KU"_s);
     table.Open();

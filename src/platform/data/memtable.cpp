@@ -120,6 +120,10 @@ void TkbmCustomMemTable::DeleteRecordAt(int pos) {
     m_cur = std::min(m_cur, RecordStoreCount());
 }
 
+void TkbmCustomMemTable::SetRecordValuesAt(int pos, std::vector<Variant> values) {
+    m_records.at(static_cast<size_t>(pos))->Values = std::move(values);
+}
+
 void TkbmCustomMemTable::ClearStore() {
     m_records.clear();
     m_cur = -1;

@@ -88,6 +88,8 @@ class TkbmCustomMemTable : public TDataSet {
     void AddRecordAtEnd(std::unique_ptr<TkbmRecord> record);
     void AddRecordAtFront(std::unique_ptr<TkbmRecord> record);
     void DeleteRecordAt(int pos);
+    // New values for the record at pos; it keeps its identity (bookmark).
+    void SetRecordValuesAt(int pos, std::vector<Variant> values);
     void ClearStore();               // drops all records without touching the record buffers
     int PositionOf(qint64 id) const; // -1 when not stored; searches outward from the cursor
 
