@@ -73,11 +73,13 @@ void ObjectInspector::refresh() {
 
 void ObjectInspector::setUnits(DesignUnits units) {
     m_units = units;
+    m_builtFor.clear(); // every row anew
     rebuild();
 }
 
 void ObjectInspector::setDataTree(const DataTree* tree) {
     m_dataTree = tree;
+    m_builtFor.clear();
     rebuild();
 }
 
@@ -97,9 +99,7 @@ void ObjectInspector::edited(const QString& name, const QString& value) {
         Q_EMIT propertyEdited(QStringLiteral("ParentFont"), QStringLiteral("False"));
 }
 
-void ObjectInspector::buildProperties() {
-    m_properties->clear();
-    if (m_objects.empty()) return;
+std::vector<PropertyInfo> ObjectInspector::commonProperties() const {
     std::vector<PropertyInfo> common = propertiesOf(*m_objects.front());
     for (size_t i = 1; i < m_objects.size(); ++i) {
         const std::vector<PropertyInfo> other = propertiesOf(*m_objects[i]);
@@ -108,21 +108,67 @@ void ObjectInspector::buildProperties() {
     // a name is each object's own
     if (m_objects.size() > 1)
         std::erase_if(common, [](const PropertyInfo& p) { return p.name == u"Name"; });
+    return common;
+}
 
+PropertyEditorContext ObjectInspector::contextFor(const PropertyInfo& p) {
+    PropertyEditorContext c;
+    c.objects = m_objects;
+    c.property = p;
+    c.units = m_units;
+    c.dataTree = m_dataTree;
+    c.commit = [this](const QString& name, const QString& value) { edited(name, value); };
+    c.dataTreeChanged = [this] { Q_EMIT dataTreeChanged(); };
+    c.value = m_objects.front()->prop(p.name, p.defaultValue);
+    for (const TfrxComponent* o : m_objects)
+        if (o->prop(p.name, p.defaultValue) != c.value) c.mixed = true;
+    if (c.mixed) c.value.clear();
+    return c;
+}
+
+void ObjectInspector::setEditor(Row& row, const PropertyEditorContext& c) {
+    row.shown = quandor::shownValue(c);
+    row.item->setData(0, ShownRole, row.shown);
+    QWidget* editor = nullptr;
+    if (const PropertyEditorRegistry::Factory* factory =
+            PropertyEditorRegistry::instance().find(m_objects, row.property.name))
+        editor = (*factory)(c, nullptr);
+    if (!editor) editor = createTypedEditor(c, nullptr);
+    m_properties->setItemWidget(row.item, 1, editor);
+}
+
+void ObjectInspector::buildProperties() {
+    if (m_objects.empty()) {
+        m_properties->clear();
+        m_rows.clear();
+        return;
+    }
+    const std::vector<PropertyInfo> common = commonProperties();
+    // The same rows as before (a refresh after an edit or a move): only rows whose value
+    // changed get a new editor, so a drag renews two of fifty and the others keep their state.
+    bool sameRows = m_builtFor == m_objects && common.size() == m_rows.size();
+    for (size_t i = 0; sameRows && i < common.size(); ++i)
+        sameRows =
+            common[i].name == m_rows[i].property.name && common[i].kind == m_rows[i].property.kind;
+    if (sameRows) {
+        for (Row& row : m_rows) {
+            const PropertyEditorContext c = contextFor(row.property);
+            if (quandor::shownValue(c) != row.shown || c.value != row.value ||
+                c.mixed != row.mixed) {
+                row.value = c.value;
+                row.mixed = c.mixed;
+                setEditor(row, c);
+            }
+        }
+        return;
+    }
+
+    m_properties->clear();
+    m_rows.clear();
+    m_builtFor = m_objects;
     QHash<QString, QTreeWidgetItem*> groups;
     for (const PropertyInfo& p : common) {
-        PropertyEditorContext c;
-        c.objects = m_objects;
-        c.property = p;
-        c.units = m_units;
-        c.dataTree = m_dataTree;
-        c.commit = [this](const QString& name, const QString& value) { edited(name, value); };
-        c.dataTreeChanged = [this] { Q_EMIT dataTreeChanged(); };
-        c.value = m_objects.front()->prop(p.name, p.defaultValue);
-        for (const TfrxComponent* o : m_objects)
-            if (o->prop(p.name, p.defaultValue) != c.value) c.mixed = true;
-        if (c.mixed) c.value.clear();
-
+        const PropertyEditorContext c = contextFor(p);
         QTreeWidgetItem* parent =
             p.parent.isEmpty()
                 ? m_properties->invisibleRootItem()
@@ -134,16 +180,11 @@ void ObjectInspector::buildProperties() {
                                     : p.name.mid(p.parent.size() + 1);
         auto* item = new QTreeWidgetItem(parent, {caption});
         item->setData(0, NameRole, p.name);
-        item->setData(0, ShownRole, quandor::shownValue(c));
         item->setToolTip(0, p.name);
         if (p.kind == PropertyKind::Font || p.kind == PropertyKind::DisplayFormat)
             groups.insert(p.name.toLower(), item);
-        QWidget* editor = nullptr;
-        if (const PropertyEditorRegistry::Factory* factory =
-                PropertyEditorRegistry::instance().find(m_objects, p.name))
-            editor = (*factory)(c, nullptr);
-        if (!editor) editor = createTypedEditor(c, nullptr);
-        m_properties->setItemWidget(item, 1, editor);
+        m_rows.push_back({p, item, c.value, {}, c.mixed});
+        setEditor(m_rows.back(), c);
     }
     m_properties->expandAll();
 }

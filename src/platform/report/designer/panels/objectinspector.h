@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/designer/panels/propertycatalog.h"
+#include "platform/report/designer/panels/propertyeditorregistry.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,7 +52,18 @@ class ObjectInspector : public QWidget {
     void dataTreeChanged();
 
   private:
+    struct Row {
+        PropertyInfo property;
+        QTreeWidgetItem* item;
+        QString value; // what the editor was made for
+        QString shown;
+        bool mixed;
+    };
+
     void rebuild();
+    std::vector<PropertyInfo> commonProperties() const;
+    PropertyEditorContext contextFor(const PropertyInfo& property);
+    void setEditor(Row& row, const PropertyEditorContext& context);
     void buildProperties();
     void buildEvents();
     void edited(const QString& name, const QString& value);
@@ -64,7 +75,8 @@ class ObjectInspector : public QWidget {
     QTabWidget* m_tabs;
     QTreeWidget* m_properties;
     QTreeWidget* m_events;
-    QStringList m_shown; // parallel to the property rows: what each shows
+    std::vector<Row> m_rows;
+    std::vector<TfrxComponent*> m_builtFor; // the objects m_rows were made for
 };
 
 } // namespace quandor

@@ -314,6 +314,10 @@ QString shownValue(const PropertyEditorContext& c) {
         return colorName(c.value);
     case K::Font:
         return fontSummary(c);
+    case K::DisplayFormat:
+        return c.objects.empty()
+                   ? QString()
+                   : c.objects.front()->prop(QStringLiteral("DisplayFormat.FormatStr"));
     default:
         return c.value;
     }
@@ -393,9 +397,7 @@ QWidget* createTypedEditor(const PropertyEditorContext& c, QWidget* parent) {
         editor = fontStyleEditor(c);
         break;
     case K::DisplayFormat:
-        editor = new QLabel(
-            c.objects.empty() ? QString()
-                              : c.objects.front()->prop(QStringLiteral("DisplayFormat.FormatStr")));
+        editor = new QLabel(shownValue(c));
         break;
     case K::FormatString: {
         const QString kind = c.objects.empty()
