@@ -577,6 +577,7 @@ void TMainform::FormCreate() {
 
     FExePath = withSlash(QFileInfo(m_exeFileName).absolutePath());
     m_settingsFile = ProgramSettingsFile(m_exeFileName);
+    ReportRun.SettingsFile = m_settingsFile;
     TA_Files.Open();
     TA_Tablefields.Open();
     TA_Selektion.Open();

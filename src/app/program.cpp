@@ -5,6 +5,7 @@
 #include "app/signalwatch.h"
 #include "basis/basisdef.h"
 #include "platform/rtl/shutdown.h"
+#include "reportdata/editors/registration.h"
 #include "reportdata/registration.h"
 #include "reportlib/registration.h"
 
@@ -54,10 +55,11 @@ int RunProgram(int argc, char** argv, const std::function<void(TMainform&)>& aft
         QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
         InstallGermanQtTexts();
         // The environment first (date formats, system values), then the report functions and
-        // the report data components.
+        // the report data components with their designer editors.
         StartBasis();
         RegisterReportFunctions();
         RegisterReportDataComponents();
+        RegisterReportDataEditors();
         {
             TMainform mainform;
             QApplication::setFont(mainform.font()); // message boxes and dialogs alike

@@ -108,7 +108,8 @@ namespace quandor {
 
 namespace {
 
-void showPages(pages::PreparedReport& pages, const TfrxReport& report, QWidget* parent) {
+void showPages(pages::PreparedReport& pages, const TfrxReport& report, const QString& settingsFile,
+               QWidget* parent) {
     preview::PreviewOptions options;
     options.title = QFileInfo(report.FileName()).fileName();
     options.maximized = report.previewMaximized();
@@ -116,6 +117,7 @@ void showPages(pages::PreparedReport& pages, const TfrxReport& report, QWidget* 
     options.print.printer =
         report.prop(QStringLiteral("PrintOptions.Printer"), TReportRun::kPrinter);
     options.printDialog = true;
+    options.settingsFile = settingsFile;
     preview::showPreview(pages, std::move(options), parent);
 }
 
@@ -138,7 +140,7 @@ void TReportRun::ShowPreview(QWidget* parent) {
     for (int i = 0; i < prepared.pageCount(); ++i)
         shown.addPage(*prepared.page(i));
     ClearPrepared();
-    showPages(shown, Report, parent);
+    showPages(shown, Report, SettingsFile, parent);
 }
 
 void TReportRun::PreviewFile(const QString& fileName, QWidget* parent) {
@@ -147,7 +149,7 @@ void TReportRun::PreviewFile(const QString& fileName, QWidget* parent) {
         shown.loadFromFile(fileName);
         Report.Clear();
         Report.setFileName(fileName);
-        showPages(shown, Report, parent);
+        showPages(shown, Report, SettingsFile, parent);
         return;
     }
     m_engine.reset();

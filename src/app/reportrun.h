@@ -23,6 +23,8 @@ class TReportRun {
     TfrxReport Report;
     // The business database the report's queries read (the connection the run opened).
     TDbConnection* Connection = nullptr;
+    // The program's settings file: the preview keeps its window size and last folder there.
+    QString SettingsFile;
 
     // ---- settings of the report object
     static constexpr double kMaxMemorySize = 10000000; // prepared-page cache, capped by the engine

@@ -5,6 +5,7 @@
 #include "platform/report/export/pdfexport.h"
 #include "platform/report/export/savefile.h"
 #include "platform/report/render/pagepainter.h"
+#include "platform/rtl/inifile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -78,6 +80,7 @@ PreviewWindow::PreviewWindow(const pages::PreparedReport& report, PreviewOptions
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setSizeGripEnabled(true);
     resize(1000, 760);
+    restoreSettings();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -524,8 +527,9 @@ void PreviewWindow::print() {
 
 void PreviewWindow::open() {
     const QString file = m_hooks.fileName(false, QStringLiteral("Vorbereiteten Bericht öffnen"),
-                                          QString::fromUtf8(kPreparedFilter), QString());
+                                          QString::fromUtf8(kPreparedFilter), m_lastFolder);
     if (file.isEmpty()) return;
+    rememberFolder(file);
     cancelPreparation();
     try {
         // Read into a new report first: a bad file leaves the shown one as it was.
@@ -544,8 +548,9 @@ void PreviewWindow::open() {
 void PreviewWindow::save() {
     const QString file = m_hooks.fileName(true, QStringLiteral("Vorbereiteten Bericht speichern"),
                                           QString::fromUtf8(kPreparedFilter),
-                                          m_options.title + QStringLiteral(".qdp"));
+                                          inLastFolder(m_options.title + QStringLiteral(".qdp")));
     if (file.isEmpty()) return;
+    rememberFolder(file);
     try {
         m_shown->saveToFile(file);
     } catch (...) {
@@ -557,9 +562,11 @@ void PreviewWindow::exportAs(const QString& formatId) {
     const exporting::Format* format = exporting::findFormat(formatId);
     if (!format) return;
     QString suggestion = m_options.title.isEmpty() ? QStringLiteral("Bericht") : m_options.title;
-    const QString file = m_hooks.fileName(true, QStringLiteral("Exportieren"), format->filter,
-                                          suggestion + QLatin1Char('.') + format->extension);
+    const QString file =
+        m_hooks.fileName(true, QStringLiteral("Exportieren"), format->filter,
+                         inLastFolder(suggestion + QLatin1Char('.') + format->extension));
     if (file.isEmpty()) return;
+    rememberFolder(file);
     QProgressDialog progress(QStringLiteral("Exportiere..."), QStringLiteral("Abbrechen"), 0,
                              m_shown->pageCount(), this);
     progress.setWindowTitle(QStringLiteral("Exportieren"));
@@ -626,6 +633,54 @@ void PreviewWindow::toggleFullScreen() {
 void showPreview(const pages::PreparedReport& report, PreviewOptions options, QWidget* parent) {
     PreviewWindow window(report, std::move(options), parent);
     window.exec();
+}
+
+// ---- what the preview keeps in the program's settings file
+
+namespace {
+const QString kSettingsSection = QStringLiteral("Vorschau");
+}
+
+void PreviewWindow::restoreSettings() {
+    if (m_options.settingsFile.isEmpty()) return;
+    try {
+        const TIniFile ini(m_options.settingsFile);
+        const int width = ini.ReadInteger(kSettingsSection, QStringLiteral("Breite"));
+        const int height = ini.ReadInteger(kSettingsSection, QStringLiteral("Hoehe"));
+        if (width >= 300 && height >= 200) resize(width, height);
+        const QString folder = ini.ReadString(kSettingsSection, QStringLiteral("Ordner"));
+        if (QFileInfo(folder).isDir()) m_lastFolder = folder;
+    } catch (const Exception&) {
+        // unreadable settings: the window's defaults
+    }
+}
+
+void PreviewWindow::writeSetting(const QString& key, const QString& value) const {
+    if (m_options.settingsFile.isEmpty()) return;
+    try {
+        TIniFile(m_options.settingsFile).WriteString(kSettingsSection, key, value);
+    } catch (const Exception&) {
+        // settings that cannot be written are not worth a message in the middle of work
+    }
+}
+
+QString PreviewWindow::inLastFolder(const QString& name) const {
+    return m_lastFolder.isEmpty() ? name : QDir(m_lastFolder).filePath(name);
+}
+
+void PreviewWindow::rememberFolder(const QString& file) {
+    const QString folder = QFileInfo(file).absolutePath();
+    if (folder == m_lastFolder) return;
+    m_lastFolder = folder;
+    writeSetting(QStringLiteral("Ordner"), folder);
+}
+
+void PreviewWindow::done(int result) {
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        writeSetting(QStringLiteral("Breite"), QString::number(width()));
+        writeSetting(QStringLiteral("Hoehe"), QString::number(height()));
+    }
+    QDialog::done(result);
 }
 
 } // namespace quandor::preview

@@ -40,6 +40,9 @@ struct PreviewOptions {
     // object (a new run through `source` when it returns one); the button is hidden without it.
     std::function<PageSource(const PageSetup&)> pageSetup;
     std::function<void()> edit; // opens the designer; the button is hidden without it
+    // The program's settings file, where the preview keeps its window size and the folder of
+    // its last file; empty keeps nothing.
+    QString settingsFile;
 };
 
 // Where the window asks the user or the system; tests replace them.
@@ -85,6 +88,8 @@ class PreviewWindow : public QDialog {
     void findPrevious();
     void cancelPreparation();
 
+    void done(int result) override;
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -112,6 +117,10 @@ class PreviewWindow : public QDialog {
     void mailPdf();
     void toggleFullScreen();
     void zoomFromBox();
+    void restoreSettings();
+    void writeSetting(const QString& key, const QString& value) const;
+    QString inLastFolder(const QString& name) const;
+    void rememberFolder(const QString& file);
 
     const pages::PreparedReport& m_prepared;
     std::unique_ptr<pages::PreparedReport> m_loaded;
@@ -134,6 +143,7 @@ class PreviewWindow : public QDialog {
     int m_currentHit = -1;
     QString m_hitsFor;
     QString m_mailPdf;
+    QString m_lastFolder;
 };
 
 // Shows the preview modally; returns when the user closes it.

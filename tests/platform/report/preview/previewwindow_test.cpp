@@ -249,6 +249,49 @@ TEST(PreviewWindow, SaveAndReloadGiveTheSamePdfText) {
     EXPECT_TRUE(QFile::exists(f.nextFile));
 }
 
+TEST(PreviewWindow, KeepsItsSizeAndLastFolderInTheSettingsFile) {
+    QTemporaryDir dir;
+    const QString exports = dir.filePath(QStringLiteral("Ausgabe"));
+    ASSERT_TRUE(QDir().mkpath(exports));
+    PreviewOptions options;
+    options.title = QStringLiteral("Liste");
+    options.settingsFile = dir.filePath(QStringLiteral("Quandor.ini"));
+    QStringList suggestions;
+    auto askingWindow = [&](Fixture& f, const QString& answer) {
+        PreviewHooks hooks;
+        hooks.fileName = [&suggestions, answer](bool, const QString&, const QString&,
+                                                const QString& suggestion) {
+            suggestions << suggestion;
+            return answer;
+        };
+        f.window->setHooks(hooks);
+    };
+    {
+        Fixture f(sampleReport(), options);
+        askingWindow(f, QDir(exports).filePath(QStringLiteral("liste.pdf")));
+        f.trigger("export_pdf");
+        f.window->resize(820, 610);
+        f.window->close(); // closing keeps the size
+    }
+    ASSERT_EQ(suggestions.size(), 1);
+    EXPECT_EQ(suggestions.takeFirst(), QStringLiteral("Liste.pdf")); // nothing kept yet
+    {
+        Fixture f(sampleReport(), options);
+        f.window->hide(); // the fixture's own size must not hide the restored one
+        PreviewWindow restored(f.report, options);
+        EXPECT_EQ(restored.size(), QSize(820, 610));
+        askingWindow(f, QString()); // cancelled: nothing changes
+        f.trigger("save");
+    }
+    ASSERT_EQ(suggestions.size(), 1);
+    EXPECT_EQ(suggestions.takeFirst(), QDir(exports).filePath(QStringLiteral("Liste.qdp")));
+
+    // Without a settings file the window starts at its own size.
+    const pages::PreparedReport report = sampleReport();
+    PreviewWindow plain(report, PreviewOptions{});
+    EXPECT_EQ(plain.size(), QSize(1000, 760));
+}
+
 TEST(PreviewWindow, ToolsCopyMailAndFullScreen) {
     Fixture f(sampleReport());
     QApplication::clipboard()->clear();
