@@ -428,24 +428,26 @@ void ReportDesigner::updateActions() {
     for (const char* name : {"Cut", "Copy", "Delete", "BringToFront", "SendToBack"})
         if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(selected);
     if (QAction* a = action(QStringLiteral("Preview"))) a->setEnabled(bool(m_preview));
-    // what can be inserted depends on the kind of page on the tab
+    // what can be inserted depends on the kind of page on the tab; the rest is not offered
     const bool report = c && dynamic_cast<TfrxReportPage*>(&c->page());
     const bool dialog = c && dynamic_cast<TfrxDialogPage*>(&c->page());
     for (QAction* a : findChildren<QAction*>()) {
         const QVariant kind = a->property("paletteKind");
         if (!kind.isValid()) continue;
+        bool offered = c != nullptr;
         switch (PaletteKind(kind.toInt())) {
         case PaletteKind::Band:
         case PaletteKind::View:
-            a->setEnabled(report);
+            offered = report;
             break;
         case PaletteKind::DialogControl:
-            a->setEnabled(dialog);
+            offered = dialog;
             break;
         case PaletteKind::DataComponent:
-            a->setEnabled(c != nullptr);
             break;
         }
+        a->setEnabled(offered);
+        a->setVisible(offered);
     }
     updateTitle();
 }
