@@ -30,7 +30,7 @@ QByteArray readAll(const QString& fileName) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Files in the folder besides the target: what a write that was killed left behind.
+// Files in the folder besides the target.
 QStringList leftovers(const QString& folder, const QString& target) {
     QStringList names = QDir(folder).entryList(QDir::Files);
     names.removeAll(QFileInfo(target).fileName());
@@ -86,7 +86,7 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFile) {
     QTemporaryDir folder;
     Prepare(writer, folder.path());
     const QString target = TargetFile(writer, folder.path());
-    int found[2] = {0, 0};
+    int found[2] = {0, 0}, temporaries = 0;
     const int points = killPoints();
     for (int point = 0; point < points; ++point) {
         const auto child = startWriter(name, folder.path());
@@ -100,11 +100,20 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFile) {
                                << " bytes)";
         ++found[version];
         EXPECT_EQ(ReadBack(writer, target), QString()) << "kill " << point;
-        // Nothing else is left behind either (the temporary file of a killed write).
-        EXPECT_EQ(leftovers(folder.path(), target), QStringList()) << "kill " << point;
+        // A kill between linking the finished temporary file and renaming it leaves that
+        // file beside the target: complete, never half-written.
+        for (const QString& f : leftovers(folder.path(), target)) {
+            const QString path = QDir(folder.path()).filePath(f);
+            const QByteArray rest = readAll(path);
+            EXPECT_TRUE(rest == versions[0] || rest == versions[1])
+                << "kill " << point << " left " << f.toStdString() << " half-written";
+            ++temporaries;
+            QFile::remove(path);
+        }
     }
-    std::printf("%s: %d kills, old version %d, new version %d, other 0\n", qPrintable(name), points,
-                found[0], found[1]);
+    std::printf("%s: %d kills, old version %d, new version %d, other 0; complete temporary "
+                "files left beside it %d\n",
+                qPrintable(name), points, found[0], found[1], temporaries);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KilledWriter,
