@@ -1,5 +1,7 @@
 #include "pagesetupdialog.h"
 
+#include "platform/report/pages/paperformats.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,20 +14,6 @@
 
 namespace quandor::preview {
 
-namespace {
-
-struct Paper {
-    int code;
-    const char* name;
-    double width, height; // portrait, mm
-};
-constexpr Paper kPapers[] = {
-    {9, "A4", 210, 297},         {11, "A5", 148, 210},       {8, "A3", 297, 420},
-    {1, "Letter", 215.9, 279.4}, {5, "Legal", 215.9, 355.6}, {256, "Benutzerdefiniert", 0, 0},
-};
-
-} // namespace
-
 PageSetup pageSetupOf(const pages::Page& page) {
     return {page.paperSize, page.paperWidth, page.paperHeight, page.orientation, page.margins};
 }
@@ -36,8 +24,9 @@ PageSetupDialog::PageSetupDialog(const PageSetup& setup, QWidget* parent) : QDia
     auto* paperGroup = new QGroupBox(QStringLiteral("Papier"), this);
     auto* paperForm = new QFormLayout(paperGroup);
     m_paper = new QComboBox(paperGroup);
-    for (const Paper& p : kPapers)
+    for (const pages::PaperFormat& p : pages::kPaperFormats)
         m_paper->addItem(QString::fromUtf8(p.name), p.code);
+    m_paper->addItem(QStringLiteral("Benutzerdefiniert"), pages::kCustomPaper);
     const auto spin = [](QWidget* parent, double max) {
         auto* s = new QDoubleSpinBox(parent);
         s->setRange(0, max);
@@ -91,11 +80,11 @@ PageSetupDialog::PageSetupDialog(const PageSetup& setup, QWidget* parent) : QDia
 }
 
 void PageSetupDialog::paperChosen() {
-    const Paper& p = kPapers[m_paper->currentIndex()];
-    if (p.code == 256) return;
+    const pages::PaperFormat* p = pages::paperFormat(m_paper->currentData().toInt());
+    if (!p) return;
     const bool landscape = m_landscape->isChecked();
-    m_width->setValue(landscape ? p.height : p.width);
-    m_height->setValue(landscape ? p.width : p.height);
+    m_width->setValue(landscape ? p->height : p->width);
+    m_height->setValue(landscape ? p->width : p->height);
 }
 
 void PageSetupDialog::orientationChosen() {

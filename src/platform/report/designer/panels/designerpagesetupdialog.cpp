@@ -2,6 +2,7 @@
 #include "platform/report/designer/panels/dialogbuttons.h"
 
 #include "platform/report/model/objects.h"
+#include "platform/report/pages/paperformats.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -17,18 +18,6 @@
 namespace quandor {
 
 namespace {
-
-// Paper codes of report files with their portrait size in mm.
-struct Paper {
-    int code;
-    const char* name;
-    double width, height;
-};
-constexpr Paper papers[] = {
-    {9, "A4", 210, 297},  {8, "A3", 297, 420},         {11, "A5", 148, 210},
-    {13, "B5", 182, 257}, {1, "Letter", 215.9, 279.4}, {5, "Legal", 215.9, 355.6},
-};
-constexpr int customPaper = 256;
 
 bool near(double a, double b) {
     return std::fabs(a - b) < 0.05;
@@ -50,14 +39,14 @@ DesignerPageSetupDialog::DesignerPageSetupDialog(TfrxReportPage& page, QWidget* 
     : QDialog(parent), m_page(page) {
     setWindowTitle(QStringLiteral("Seite einrichten"));
     m_paper = new QComboBox(this);
-    for (const Paper& p : papers)
+    for (const pages::PaperFormat& p : pages::kPaperFormats)
         m_paper->addItem(QStringLiteral("%1 (%2 × %3 mm)")
                              .arg(QString::fromLatin1(p.name))
                              .arg(p.width, 0, 'g', 4)
                              .arg(p.height, 0, 'g', 4)
                              .replace(QLatin1Char('.'), QLatin1Char(',')),
                          p.code);
-    m_paper->addItem(QStringLiteral("Benutzerdefiniert"), customPaper);
+    m_paper->addItem(QStringLiteral("Benutzerdefiniert"), pages::kCustomPaper);
     const int index = m_paper->findData(page.paperSize());
     m_paper->setCurrentIndex(index >= 0 ? index : m_paper->count() - 1);
     m_width = mmBox(this, page.paperWidth(), 5000);
@@ -100,14 +89,12 @@ DesignerPageSetupDialog::DesignerPageSetupDialog(TfrxReportPage& page, QWidget* 
 
 // A chosen format sets the size in the present orientation.
 void DesignerPageSetupDialog::paperChosen() {
-    const int code = m_paper->currentData().toInt();
-    for (const Paper& p : papers) {
-        if (p.code != code) continue;
-        const bool landscape = m_landscape->isChecked();
-        const QSignalBlocker bw(m_width), bh(m_height);
-        m_width->setValue(landscape ? p.height : p.width);
-        m_height->setValue(landscape ? p.width : p.height);
-    }
+    const pages::PaperFormat* p = pages::paperFormat(m_paper->currentData().toInt());
+    if (!p) return;
+    const bool landscape = m_landscape->isChecked();
+    const QSignalBlocker bw(m_width), bh(m_height);
+    m_width->setValue(landscape ? p->height : p->width);
+    m_height->setValue(landscape ? p->width : p->height);
 }
 
 // Width and height are those of the oriented sheet: turning it swaps them.
@@ -123,8 +110,8 @@ void DesignerPageSetupDialog::orientationChosen(bool landscape) {
 void DesignerPageSetupDialog::sizeTyped() {
     const double w = qMin(m_width->value(), m_height->value());
     const double h = qMax(m_width->value(), m_height->value());
-    int code = customPaper;
-    for (const Paper& p : papers)
+    int code = pages::kCustomPaper;
+    for (const pages::PaperFormat& p : pages::kPaperFormats)
         if (near(p.width, w) && near(p.height, h)) code = p.code;
     const QSignalBlocker block(m_paper);
     m_paper->setCurrentIndex(m_paper->findData(code));
