@@ -57,11 +57,21 @@ void RegisterReportDataComponents() {
     classes.registerClass<TfrxABSTable>(QStringLiteral("TfrxABSTable"));
     classes.registerClass<TfrxABSQuery>(QStringLiteral("TfrxABSQuery"));
 
+    // The captions name the database kind too: the designer's object bar lists the entries
+    // of both categories side by side.
     TfrxObjectPalette& palette = TfrxObjectPalette::instance();
     palette.registerCategory(QStringLiteral("SIB"), QStringLiteral("obFIBComps"), 54);
-    palette.registerObject(QStringLiteral("TfrxSDatabase"), 37, QStringLiteral("SIB"));
-    palette.registerObject(QStringLiteral("TfrxSTable"), 38, QStringLiteral("SIB"));
-    palette.registerObject(QStringLiteral("TfrxSQuery"), 39, QStringLiteral("SIB"));
+    palette.registerObject(QStringLiteral("TfrxSDatabase"), QStringLiteral("Firebird-Datenbank"),
+                           37, QStringLiteral("SIB"));
+    palette.registerObject(QStringLiteral("TfrxSTable"), QStringLiteral("Firebird-Tabelle"), 38,
+                           QStringLiteral("SIB"));
+    palette.registerObject(QStringLiteral("TfrxSQuery"), QStringLiteral("Firebird-Abfrage"), 39,
+                           QStringLiteral("SIB"));
+    palette.registerCategory(QStringLiteral("ABS"), QStringLiteral("obABSComps"), 54);
+    palette.registerObject(QStringLiteral("TfrxABSTable"), QStringLiteral("ABS-Tabelle"), 38,
+                           QStringLiteral("ABS"));
+    palette.registerObject(QStringLiteral("TfrxABSQuery"), QStringLiteral("ABS-Abfrage"), 39,
+                           QStringLiteral("ABS"));
 
     static TFunctions functions;
 }

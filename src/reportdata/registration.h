@@ -3,8 +3,9 @@
 namespace quandor {
 
 // Makes the report data components known at program start: their classes in the report
-// class registry (so report files load them), their palette category and entries, and the
-// script classes with the query's ExecSQL. Registering again changes nothing.
+// class registry (so report files load them), their palette categories and entries with
+// German captions (the second database kind's under its own), and the script classes with
+// the query's ExecSQL. Registering again changes nothing.
 void RegisterReportDataComponents();
 
 } // namespace quandor

@@ -53,12 +53,18 @@ TEST(Registration, ClassesPaletteAndScriptClassesOnce) {
             return c.name == u"SIB"_s && c.hintKey == u"obFIBComps"_s && c.imageIndex == 54;
         });
     EXPECT_EQ(sib, 1);
+    const auto abs = std::count_if(palette.categories().begin(), palette.categories().end(),
+                                   [](const TfrxPaletteCategory& c) {
+                                       return c.name == u"ABS"_s && c.hintKey == u"obABSComps"_s;
+                                   });
+    EXPECT_EQ(abs, 1);
     QStringList entries;
     for (const TfrxPaletteObject& o : palette.objects())
-        if (o.category == u"SIB"_s)
-            entries << u"%1 %2 %3"_s.arg(o.className).arg(o.imageIndex).arg(o.group);
-    EXPECT_EQ(entries,
-              (QStringList{u"TfrxSDatabase 37 0"_s, u"TfrxSTable 38 0"_s, u"TfrxSQuery 39 0"_s}));
+        if (o.category == u"SIB"_s || o.category == u"ABS"_s)
+            entries << u"%1 %2 %3 %4"_s.arg(o.category, o.className).arg(o.imageIndex).arg(o.group);
+    EXPECT_EQ(entries, (QStringList{u"SIB TfrxSDatabase 37 0"_s, u"SIB TfrxSTable 38 0"_s,
+                                    u"SIB TfrxSQuery 39 0"_s, u"ABS TfrxABSTable 38 0"_s,
+                                    u"ABS TfrxABSQuery 39 0"_s}));
     const struct {
         const char16_t* name;
         const char16_t* ancestor;
@@ -73,6 +79,7 @@ TEST(Registration, ClassesPaletteAndScriptClassesOnce) {
     EXPECT_NE(GlobalUnit().findClassMethod(u"TfrxSQuery"_s, u"EXECSQL"_s), nullptr);
     EXPECT_EQ(GlobalUnit().findClassMethod(u"TfrxSTable"_s, u"EXECSQL"_s), nullptr);
     EXPECT_EQ(frxResource(u"obFIBComps"_s), u"Firebird-Komponenten"_s);
+    EXPECT_EQ(frxResource(u"obABSComps"_s), u"ABS-Komponenten"_s);
     EXPECT_EQ(frxResource(u"prNotAssigned"_s), u"(Nicht zugeordnet)"_s);
     EXPECT_EQ(TfrxSTable::description(), u"sTable"_s);
     EXPECT_EQ(TfrxSQuery::description(), u"sQuery"_s);

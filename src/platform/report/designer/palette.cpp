@@ -79,7 +79,7 @@ std::vector<PaletteEntry> paletteEntries() {
         QString category = o.category;
         for (const TfrxPaletteCategory& c : palette.categories())
             if (c.name == o.category && !c.hintKey.isEmpty()) category = frxResource(c.hintKey);
-        out.push_back({o.className, o.className, category, PaletteKind::DataComponent,
+        out.push_back({o.className, o.caption, category, PaletteKind::DataComponent,
                        QSizeF(kUnitsPerCm * 2.5, kUnitsPerCm * 0.8)});
     }
     return out;

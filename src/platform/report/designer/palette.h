@@ -14,7 +14,7 @@ enum class PaletteKind { Band, View, DialogControl, DataComponent };
 
 struct PaletteEntry {
     QString className;
-    QString caption;  // German, shown in menus and tooltips
+    QString caption;  // German, shown in menus and on the object bar; the class name is the tip
     QString category; // menu the entry is listed under
     PaletteKind kind = PaletteKind::View;
     QSizeF size; // report units; an empty size for bands (they take the page width)

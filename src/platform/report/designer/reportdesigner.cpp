@@ -272,7 +272,7 @@ void ReportDesigner::buildMenus() {
                           else
                               c->setInsertClass(className);
                       });
-        a->setToolTip(e.caption);
+        a->setToolTip(e.className);
         a->setProperty("paletteKind", int(e.kind));
         if (e.kind == PaletteKind::View || e.kind == PaletteKind::DialogControl ||
             e.kind == PaletteKind::DataComponent)

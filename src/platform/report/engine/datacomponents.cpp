@@ -85,19 +85,20 @@ void TfrxObjectPalette::registerCategory(const QString& name, const QString& hin
     m_categories.push_back({name, hintKey, imageIndex});
 }
 
-void TfrxObjectPalette::registerObject(const QString& className, int imageIndex,
-                                       const QString& category, int group) {
+void TfrxObjectPalette::registerObject(const QString& className, const QString& caption,
+                                       int imageIndex, const QString& category, int group) {
     for (TfrxPaletteObject& o : m_objects)
         if (o.className.compare(className, Qt::CaseInsensitive) == 0) {
-            o = {className, imageIndex, category, group};
+            o = {className, caption, imageIndex, category, group};
             return;
         }
-    m_objects.push_back({className, imageIndex, category, group});
+    m_objects.push_back({className, caption, imageIndex, category, group});
 }
 
 QString frxResource(const QString& key) {
     static const QHash<QString, QString> texts = {
         {QStringLiteral("obFIBComps"), QStringLiteral("Firebird-Komponenten")},
+        {QStringLiteral("obABSComps"), QStringLiteral("ABS-Komponenten")},
         {QStringLiteral("ftDB"), QStringLiteral("Datenbanken")},
         {QStringLiteral("ftAllFiles"), QStringLiteral("Alle Dateien")},
         {QStringLiteral("prNotAssigned"), QStringLiteral("(Nicht zugeordnet)")},

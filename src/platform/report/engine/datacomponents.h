@@ -61,6 +61,7 @@ struct TfrxPaletteCategory {
 };
 struct TfrxPaletteObject {
     QString className;
+    QString caption; // German name the designer lists it under; the class name is its tip
     int imageIndex = -1;
     QString category;
     int group = 0;
@@ -70,8 +71,8 @@ class TfrxObjectPalette {
     static TfrxObjectPalette& instance();
     // A second registration of the same name replaces the first.
     void registerCategory(const QString& name, const QString& hintKey, int imageIndex);
-    void registerObject(const QString& className, int imageIndex, const QString& category,
-                        int group = 0);
+    void registerObject(const QString& className, const QString& caption, int imageIndex,
+                        const QString& category, int group = 0);
     const std::vector<TfrxPaletteCategory>& categories() const { return m_categories; }
     const std::vector<TfrxPaletteObject>& objects() const { return m_objects; }
 
@@ -80,8 +81,8 @@ class TfrxObjectPalette {
     std::vector<TfrxPaletteObject> m_objects;
 };
 
-// The engine's German resource texts by key ("obFIBComps", "ftDB", "ftAllFiles",
-// "prNotAssigned"); the key itself when there is no text for it.
+// The engine's German resource texts by key ("obFIBComps", "obABSComps", "ftDB",
+// "ftAllFiles", "prNotAssigned"); the key itself when there is no text for it.
 QString frxResource(const QString& key);
 
 } // namespace quandor
