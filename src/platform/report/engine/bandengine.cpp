@@ -32,6 +32,10 @@ bool mentionsTotalPages(const QString& text) {
     return text.contains(QLatin1String("totalpages"), Qt::CaseInsensitive);
 }
 
+QString pageCountMark() {
+    return QString(QChar(pages::kPageCountMark));
+}
+
 } // namespace
 
 ReportRun::ReportRun(TfrxReport& report, ReportEngineOptions options)
@@ -96,12 +100,7 @@ void ReportRun::start() {
                 return;
             }
         }
-    for (const CompiledView* v : m_compiled->allViews)
-        if (mentionsTotalPages(v->text) || mentionsTotalPages(v->highlight.text()))
-            m_twoPass = true;
-    for (const CompiledBand* b : m_compiled->allBands)
-        if (mentionsTotalPages(b->condition.text())) m_twoPass = true;
-    if (m_scriptEvents && mentionsTotalPages(m_report.ScriptText())) m_twoPass = true;
+    m_twoPass = readsPageCount();
     if (m_twoPass) {
         m_countOnly = true;
         m_countedNumbers.clear();
@@ -117,6 +116,29 @@ void ReportRun::start() {
         m_setVariables.clear();
         beginPass();
     }
+}
+
+// Two passes only when the page count is read while preparing: by the script, a condition,
+// a variable or an expression that works with it. A memo that just prints it gets a mark that
+// the prepared pages fill in once the count is known.
+bool ReportRun::readsPageCount() const {
+    if (m_scriptEvents && mentionsTotalPages(m_report.ScriptText())) return true;
+    for (const CompiledView* v : m_compiled->allViews) {
+        if (mentionsTotalPages(v->highlight.text()) || mentionsTotalPages(v->expression.text()))
+            return true;
+        if (v->textParsed)
+            for (const MemoText::Part& part : v->parsed.parts())
+                if (mentionsTotalPages(part.expressionText) && !printsPageCountOnly(*v, part))
+                    return true;
+    }
+    for (const CompiledBand* b : m_compiled->allBands)
+        if (mentionsTotalPages(b->condition.text()) || mentionsTotalPages(b->filter.text()) ||
+            mentionsTotalPages(b->outlineText.text()))
+            return true;
+    const TfrxVariables& vars = m_report.Variables();
+    for (int i = 0; i < vars.Count(); ++i)
+        if (mentionsTotalPages(vars.value(i))) return true;
+    return false;
 }
 
 // The IBX queries of the file read the host's business database, unless the host already
@@ -202,6 +224,7 @@ void ReportRun::beginPass() {
     info.created = QDateTime::currentDateTime();
     m_pagesMade = 0;
     m_pageNo = 0;
+    m_numberingStart = 0;
     m_firstPageOfRun = true;
     m_keepDepth = 0;
     m_finished = false;
@@ -258,6 +281,7 @@ bool ReportRun::step() {
         m_stage = Stage::PageStart;
         return true;
     case Stage::Done:
+        settlePageCount();
         runEvent(m_report.prop(QStringLiteral("OnStopReport")), m_reportObject.get(),
                  QStringLiteral("Report"), "OnStopReport");
         m_finished = true;
@@ -353,6 +377,9 @@ void ReportRun::rowFrame(Frame& f) {
         if (g.startNewPage && !f.firstRow && !pageEmptyHere()) {
             if (g.resetPageNumbers) m_resetPageNumber = true;
             newPage();
+        } else if (g.startNewPage && g.resetPageNumbers && pageEmptyHere() && m_column == 0 &&
+                   m_pageNo != 1) {
+            restartNumbering();
         }
         if (g.keepTogether) beginKeep();
         printBand(g);
@@ -485,6 +512,7 @@ void ReportRun::beginPage() {
     m_page.emplace();
     m_page->objects.reserve(m_objectsPerPage);
     m_page->design = m_design;
+    if (m_resetPageNumber) settlePageCount();
     m_pageNo = m_resetPageNumber ? 1 : m_pageNo + 1;
     m_resetPageNumber = false;
     m_page->number = m_pageNo;
@@ -536,13 +564,35 @@ void ReportRun::endPage(bool last) {
 void ReportRun::finishPage() {
     ++m_pagesMade;
     m_firstPageOfRun = false;
+    m_lastNumber = m_page->number;
     if (m_countOnly) m_countedNumbers.push_back(m_page->number);
     m_objectsPerPage = std::max(m_objectsPerPage, m_page->objects.size());
     if (!m_countOnly) {
         addOutline(m_prepared.outline(), *m_page, m_prepared.pageCount());
-        m_prepared.addPage(preparedPageOf(*m_page, m_totalPages));
+        // in one pass the count is the page's own number until its numbering ends
+        m_prepared.addPage(preparedPageOf(*m_page, m_twoPass ? m_totalPages : m_page->number));
     }
     m_page.reset();
+}
+
+// One pass: the pages of the numbering that ends learn their count.
+void ReportRun::settlePageCount() {
+    if (m_twoPass) return;
+    if (m_pagesMade > m_numberingStart)
+        m_prepared.setPageTotal(m_numberingStart, m_pagesMade - 1, m_lastNumber);
+    m_numberingStart = m_pagesMade;
+}
+
+// A group that restarts the page numbers begins on a page that holds only the page's own
+// bands so far: the page begins again as the first of the new numbering.
+void ReportRun::restartNumbering() {
+    const bool keptHere = m_keepDepth > 0 && m_keepPage == m_pagesMade;
+    m_resetPageNumber = true;
+    beginPage();
+    if (keptHere) {
+        m_keepIndex = m_page->objects.size();
+        m_keepY = m_curY;
+    }
 }
 
 void ReportRun::newPage() {
@@ -797,13 +847,19 @@ QString ReportRun::memoText(CompiledView& v) {
         return formatMemoValue(evaluate(v.name, part.expression), format, v.hideZeros);
     };
     const auto& parts = v.parsed.parts();
+    const bool countMark = v.printsPageCount && !m_twoPass;
     // the usual data memo, one expression and nothing around it: no text to put together
-    if (parts.size() == 1 && parts[0].literal.isEmpty() && parts[0].expression.isValid())
+    if (parts.size() == 1 && parts[0].literal.isEmpty() && parts[0].expression.isValid() &&
+        !countMark)
         return valueText(parts[0]);
     QString out;
     for (const MemoText::Part& part : parts) {
         out += part.literal;
-        if (part.expression.isValid()) out += valueText(part);
+        if (!part.expression.isValid()) continue;
+        if (countMark && printsPageCountOnly(v, part))
+            out += pageCountMark();
+        else
+            out += valueText(part);
     }
     return out;
 }
@@ -831,6 +887,7 @@ PrintedObject ReportRun::renderView(CompiledView& v) {
             if (v.highlightFill != clNone) o.fillColor = v.highlightFill;
         }
         o.text = text;
+        o.pageCount = v.printsPageCount && !m_twoPass;
         const TextMetrics& metrics = TextMetrics::of(o.font, v.lineSpacing);
         o.lineHeight = metrics.lineHeight();
         const bool sideways = v.rotation == 90 || v.rotation == 270;
@@ -840,9 +897,21 @@ PrintedObject ReportRun::renderView(CompiledView& v) {
                               : metrics.breakLines(text, room, wrap);
         if (v.autoWidth) {
             double w = 0;
-            for (const QString& l : o.lines)
-                w = std::max(w, metrics.width(v.allowHtml ? stripSimpleTags(l) : l));
-            o.rect.setWidth(w + 2 * v.gapX);
+            for (const QString& l : o.lines) {
+                QString shown = v.allowHtml ? stripSimpleTags(l) : l;
+                // the count to come has at least as many digits as this page's number
+                if (o.pageCount) shown.replace(pageCountMark(), QString::number(m_pageNo));
+                w = std::max(w, metrics.width(shown));
+            }
+            // the memo grows away from the side its text keeps to
+            const double grown = w + 2 * v.gapX;
+            if (v.hAlign == TfrxHAlign::Right)
+                o.rect.setLeft(o.rect.right() - grown);
+            else if (v.hAlign == TfrxHAlign::Center)
+                o.rect =
+                    QRectF(o.rect.center().x() - grown / 2, o.rect.top(), grown, o.rect.height());
+            else
+                o.rect.setWidth(grown);
         }
         break;
     }

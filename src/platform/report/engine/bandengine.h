@@ -80,6 +80,7 @@ class ReportRun : public ScriptHost,
     };
 
     void compile();
+    bool readsPageCount() const;
     void addQueries();
     Variant queryParam(const TfrxCustomQuery& query, const QString& name);
     void beginPass();
@@ -97,6 +98,8 @@ class ReportRun : public ScriptHost,
     void beginPage();
     void endPage(bool last);
     void finishPage();
+    void settlePageCount();
+    void restartNumbering();
     void printColumnFooter();
     bool pageEmptyHere() const { return m_curY <= m_contentTop + 0.01; }
     double contentBottom() const;
@@ -144,6 +147,8 @@ class ReportRun : public ScriptHost,
     // Page# of each page in the counting pass, and the page count of the numbering each
     // page belongs to (groups that reset page numbers start a numbering of their own)
     std::vector<int> m_countedNumbers, m_pageTotals;
+    // one pass: where the current numbering began, the number of the last page finished
+    int m_numberingStart = 0, m_lastNumber = 0;
     bool m_finished = false, m_cancelled = false;
 
     std::vector<CompiledPage*> m_runPages;

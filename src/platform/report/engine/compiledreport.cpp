@@ -439,6 +439,7 @@ ScriptExpression parseObjectExpression(const QString& objectName, const QString&
 }
 
 void parseMemoText(CompiledView& view) {
+    view.printsPageCount = false;
     view.textParsed = view.allowExpressions && view.text.contains(view.open);
     if (!view.textParsed) return;
     try {
@@ -450,6 +451,18 @@ void parseMemoText(CompiledView& view) {
                             .arg(e.column())
                             .arg(e.reason()));
     }
+    for (const MemoText::Part& part : view.parsed.parts())
+        view.printsPageCount = view.printsPageCount || printsPageCountOnly(view, part);
+}
+
+bool printsPageCountOnly(const CompiledView& view, const MemoText::Part& part) {
+    if (!part.expression.isValid() || part.format.kind != InlineFormat::Kind::None ||
+        view.displayFormat.kind != InlineFormat::Kind::None)
+        return false;
+    QStringView name = QStringView(part.expression.text()).trimmed();
+    if (name.startsWith(u'<') && name.endsWith(u'>')) name = name.mid(1, name.size() - 2).trimmed();
+    return name.compare(u"TotalPages#", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"TotalPages", Qt::CaseInsensitive) == 0;
 }
 
 CompiledView* CompiledReport::findView(const QString& name) const {

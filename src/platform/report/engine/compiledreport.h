@@ -51,6 +51,7 @@ struct CompiledView {
     QString text; // as designed, or as a script set it (then parsed again)
     MemoText parsed;
     bool textParsed = false;
+    bool printsPageCount = false; // a part of the text is just TotalPages#
     bool allowExpressions = true, allowHtml = false;
     QString open = QStringLiteral("["), close = QStringLiteral("]"); // ExpressionDelimiters
     TfrxHAlign hAlign = TfrxHAlign::Left;
@@ -177,5 +178,8 @@ std::unique_ptr<CompiledView> compileDesignView(const TfrxComponent& view);
 // Parses an expression of an object, naming the object and the text when it fails.
 ScriptExpression parseObjectExpression(const QString& objectName, const QString& text);
 void parseMemoText(CompiledView& view);
+// A memo part that only prints the page count ([TotalPages#], unformatted): it can wait for
+// the count as a mark, where any other use has to know the count while preparing.
+bool printsPageCountOnly(const CompiledView& view, const MemoText::Part& part);
 
 } // namespace quandor

@@ -99,6 +99,7 @@ pages::Item itemOf(const PrintedObject& o) {
         t.rotation = v.rotation;
         t.wordWrap = v.wordWrap;
         t.htmlTags = v.allowHtml;
+        t.pageCount = o.pageCount;
         t.frame = frameOf(v);
         t.fill = fillOf(o.fillColor);
         t.padding = QMarginsF(v.gapX, v.gapY, v.gapX, v.gapY);

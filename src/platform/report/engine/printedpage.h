@@ -14,9 +14,10 @@ struct PrintedObject {
     const CompiledView* view = nullptr;
     const CompiledBand* band = nullptr;
     ViewKind kind = ViewKind::Placeholder;
-    QRectF rect;       // pixels at 96 dpi from the sheet's top left corner
-    QString text;      // memo text as printed (tags kept when AllowHTMLTags)
-    QStringList lines; // the text broken into the memo's lines
+    QRectF rect;            // pixels at 96 dpi from the sheet's top left corner
+    QString text;           // memo text as printed (tags kept when AllowHTMLTags)
+    QStringList lines;      // the text broken into the memo's lines
+    bool pageCount = false; // the text holds marks where the page count goes
     TfrxFont font;
     int fillColor = clNone;
     double lineHeight = 0;

@@ -33,6 +33,7 @@ enum TextFlag : quint8 {
     HasPadding = 16,
     HasLineSpacing = 32,
     HasRotation = 64,
+    PageCount = 128,
 };
 
 class Writer {
@@ -115,7 +116,8 @@ class Writer {
         const bool hasPadding = !t.padding.isNull();
         u8((t.wordWrap ? WordWrap : 0) | (t.htmlTags ? HtmlTags : 0) | (hasFrame ? HasFrame : 0) |
            (hasFill ? HasFill : 0) | (hasPadding ? HasPadding : 0) |
-           (t.lineSpacing != 0 ? HasLineSpacing : 0) | (t.rotation != 0 ? HasRotation : 0));
+           (t.lineSpacing != 0 ? HasLineSpacing : 0) | (t.rotation != 0 ? HasRotation : 0) |
+           (t.pageCount ? PageCount : 0));
         rect(t.rect);
         uv(static_cast<quint32>(t.lines.size()));
         for (const QString& line : t.lines)
@@ -322,8 +324,8 @@ class Reader {
 
     void read(Text& t) {
         const quint8 flags = u8();
-        if (flags > 127) bad();
         t.wordWrap = flags & WordWrap, t.htmlTags = flags & HtmlTags;
+        t.pageCount = flags & PageCount;
         t.rect = rect();
         const quint32 n = count(1);
         t.lines.reserve(n);

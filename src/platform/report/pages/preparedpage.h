@@ -73,6 +73,10 @@ struct Source {
 };
 
 enum class HAlign : std::uint8_t { Left, Right, Center, Block };
+
+// Where a text prints the page count while the count is not yet known (a report prepared in
+// one pass): the prepared report puts the count in before it hands the page out.
+constexpr char16_t kPageCountMark = 0xE000;
 enum class VAlign : std::uint8_t { Top, Bottom, Center };
 
 // Text with its line breaks already made: `lines` are drawn one below the other.
@@ -85,7 +89,8 @@ struct Text {
     VAlign vAlign = VAlign::Top;
     int rotation = 0; // degrees counter-clockwise
     bool wordWrap = true;
-    bool htmlTags = false; // lines hold simple <b>, <i>, <u>, <font ...> tags
+    bool htmlTags = false;  // lines hold simple <b>, <i>, <u>, <font ...> tags
+    bool pageCount = false; // lines hold kPageCountMark where the page count goes
     Frame frame;
     Fill fill;
     QMarginsF padding;      // between the rectangle and the text
@@ -191,6 +196,10 @@ struct Page {
     std::vector<Item> items;           // in drawing order
     bool operator==(const Page&) const = default;
 };
+
+// Puts the page's `total` into its texts where they print the page count; false when no
+// text waited for it.
+bool fillPageCount(Page& page);
 
 // Paper size in report units.
 inline double mmToUnits(double mm) {

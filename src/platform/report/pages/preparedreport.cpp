@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <utility>
 
 namespace quandor::pages {
@@ -34,7 +35,27 @@ qint64 memoryOf(const Page& page) {
     return bytes;
 }
 
+bool waitsForPageCount(const Page& page) {
+    return std::any_of(page.items.begin(), page.items.end(), [](const Item& item) {
+        const Text* t = std::get_if<Text>(&item);
+        return t && t->pageCount;
+    });
+}
+
 } // namespace
+
+bool fillPageCount(Page& page) {
+    bool filled = false;
+    const QString count = QString::number(page.total);
+    for (Item& item : page.items)
+        if (Text* t = std::get_if<Text>(&item); t && t->pageCount) {
+            for (QString& line : t->lines)
+                line.replace(QChar(kPageCountMark), count);
+            t->pageCount = false;
+            filled = true;
+        }
+    return filled;
+}
 
 PreparedReport::PreparedReport(qint64 memoryLimit) : m_limit(memoryLimit) {}
 PreparedReport::~PreparedReport() = default;
@@ -43,10 +64,14 @@ PreparedReport& PreparedReport::operator=(PreparedReport&&) noexcept = default;
 
 std::shared_ptr<const Page> PreparedReport::page(int index) const {
     const Slot& slot = m_slots.at(static_cast<size_t>(index));
-    if (slot.page) return slot.page;
+    if (slot.page && !slot.pageCount) return slot.page;
+    // spilled, or in memory with the page count still to put in: a filled copy
     if (m_lastReadIndex != index) {
-        m_lastRead = std::make_shared<const Page>(
-            codec::readPageRecord(*m_spill, slot.spillOffset, m_spill->fileName()));
+        Page p = slot.page ? *slot.page
+                           : codec::readPageRecord(*m_spill, slot.spillOffset, m_spill->fileName());
+        if (slot.total >= 0) p.total = slot.total;
+        fillPageCount(p);
+        m_lastRead = std::make_shared<const Page>(std::move(p));
         m_lastReadIndex = index;
     }
     return m_lastRead;
@@ -55,7 +80,8 @@ std::shared_ptr<const Page> PreparedReport::page(int index) const {
 void PreparedReport::addPage(Page page) {
     Slot slot;
     if (m_limit != kNoLimit) slot.bytes = memoryOf(page);
-    slot.page = std::make_shared<const Page>(std::move(page));
+    slot.pageCount = waitsForPageCount(page);
+    slot.page = std::make_shared<Page>(std::move(page));
     m_bytesInMemory += slot.bytes;
     m_slots.push_back(std::move(slot));
     enforceLimit();
@@ -66,10 +92,26 @@ void PreparedReport::replacePage(int index, Page page) {
     if (slot.page) m_bytesInMemory -= slot.bytes;
     if (m_lastReadIndex == index) m_lastReadIndex = -1, m_lastRead.reset();
     slot.bytes = m_limit != kNoLimit ? memoryOf(page) : 0;
-    slot.page = std::make_shared<const Page>(std::move(page));
+    slot.total = -1;
+    slot.pageCount = waitsForPageCount(page);
+    slot.page = std::make_shared<Page>(std::move(page));
     slot.spillOffset = -1; // the old record stays in the spill file unused
     m_bytesInMemory += slot.bytes;
     enforceLimit();
+}
+
+void PreparedReport::setPageTotal(int first, int last, int total) {
+    for (int i = std::max(0, first); i <= last && i < pageCount(); ++i) {
+        Slot& slot = m_slots[static_cast<size_t>(i)];
+        slot.total = total;
+        if (m_lastReadIndex == i) m_lastReadIndex = -1, m_lastRead.reset();
+        if (!slot.page || (slot.page->total == total && !slot.pageCount)) continue;
+        // pages in memory get their count now, so that handing them out copies nothing
+        if (slot.page.use_count() > 1) slot.page = std::make_shared<Page>(*slot.page);
+        slot.page->total = total;
+        fillPageCount(*slot.page);
+        slot.pageCount = false;
+    }
 }
 
 void PreparedReport::clear() {

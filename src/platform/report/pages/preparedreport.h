@@ -49,10 +49,14 @@ class PreparedReport {
     const OutlineNode& outline() const { return m_outline; }
 
     int pageCount() const { return static_cast<int>(m_slots.size()); }
-    // Raises EPagesError when a spilled page cannot be read back.
+    // Raises EPagesError when a spilled page cannot be read back. Texts that print the page
+    // count show it: the total set for the page, else the page's own.
     std::shared_ptr<const Page> page(int index) const;
     void addPage(Page page);
     void replacePage(int index, Page page);
+    // The page count printed on pages first..last, once a report run knows it (the pages of
+    // one numbering: the whole report, or a group's pages that restart their numbers).
+    void setPageTotal(int first, int last, int total);
     // No pages, no outline, no document information; the spill file is removed.
     void clear();
 
@@ -75,9 +79,11 @@ class PreparedReport {
 
   private:
     struct Slot {
-        std::shared_ptr<const Page> page; // null while spilled
-        qint64 bytes = 0;                 // memory it takes, with a memory limit
+        std::shared_ptr<Page> page; // null while spilled
+        qint64 bytes = 0;           // memory it takes, with a memory limit
         qint64 spillOffset = -1;
+        int total = -1;         // set by setPageTotal; -1: the page's own
+        bool pageCount = false; // the page in memory has texts waiting for the page count
         // while a file loads: the page's record in it, spilled as it stands (not encoded again)
         QByteArray record;
     };

@@ -46,6 +46,46 @@ TEST(EngineMemo, AutoWidthTakesTheLongestLineAndDoesNotWrap) {
     EXPECT_GT(fixed.lines.size(), 2);
 }
 
+// AutoWidth sizes the memo to its text and grows away from the side the text keeps to: a
+// left-aligned memo keeps its left edge, a right-aligned one its right edge, a centred one
+// its centre; narrower than the text or wider, alike.
+struct AutoWidthCase {
+    const char* name;
+    const char* hAlign;
+    QString text;
+    double left, right; // the memo's edges as designed: 10 and 110
+    int keptEdge;       // -1 left, 1 right, 0 centre
+};
+
+class EngineAutoWidth : public ::testing::TestWithParam<AutoWidthCase> {};
+
+TEST_P(EngineAutoWidth, GrowsAwayFromItsAlignment) {
+    const AutoWidthCase& c = GetParam();
+    const pages::Text t =
+        printedMemo(c.text, c.right - c.left, {{"AutoWidth", "True"}, {"HAlign", c.hAlign}});
+    const double width = metrics().horizontalAdvance(c.text) + 2 * 2;
+    EXPECT_NEAR(t.rect.width(), width, 0.5);
+    const double kept = c.keptEdge < 0   ? t.rect.left() - c.left
+                        : c.keptEdge > 0 ? t.rect.right() - c.right
+                                         : t.rect.center().x() - (c.left + c.right) / 2;
+    EXPECT_NEAR(kept, 0, 0.01);
+    EXPECT_EQ(t.lines, QStringList{c.text});
+}
+
+const QString kLongText = QStringLiteral("ein Text, der breiter ist als sein Memo");
+const QString kShortText = QStringLiteral("kurz");
+
+INSTANTIATE_TEST_SUITE_P(
+    Alignments, EngineAutoWidth,
+    ::testing::Values(AutoWidthCase{"LeftGrowsRight", "haLeft", kLongText, 10, 110, -1},
+                      AutoWidthCase{"LeftShrinksFromTheRight", "haLeft", kShortText, 10, 110, -1},
+                      AutoWidthCase{"BlockGrowsRight", "haBlock", kLongText, 10, 110, -1},
+                      AutoWidthCase{"RightGrowsLeft", "haRight", kLongText, 10, 110, 1},
+                      AutoWidthCase{"RightShrinksFromTheLeft", "haRight", kShortText, 10, 110, 1},
+                      AutoWidthCase{"CentreGrowsBothWays", "haCenter", kLongText, 10, 110, 0},
+                      AutoWidthCase{"CentreShrinksBothWays", "haCenter", kShortText, 10, 110, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct TaggedCase {
     const char* name;
     QString text;

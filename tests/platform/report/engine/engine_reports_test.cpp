@@ -513,21 +513,25 @@ Case columnFooter() {
             true};
 }
 
+// Below `top`: a group header that starts a new page and resets the page numbers, the
+// letters, and a page footer "Seite [Page#] von [TotalPages#]".
+void resetPageNumbersList(ReportBuilder& r, TfrxComponent* page, double top) {
+    r.memo(
+        r.band(page, "TfrxGroupHeader", "GH", top, 20,
+               {{"Condition", "D.\"V\""}, {"StartNewPage", "True"}, {"ResetPageNumbers", "True"}}),
+        "G", 0, 0, 100, 20, QStringLiteral("[D.\"V\"]"));
+    letterBand(r, page, top + 30);
+    r.memo(r.band(page, "TfrxPageFooter", "PF", top + 60, 20), "S", 0, 0, 200, 20,
+           QStringLiteral("Seite [Page#] von [TotalPages#]"));
+}
+
 // A group that starts a new page and resets the page numbers: Page# and TotalPages# count
 // the pages of the group.
 Case resetPageNumbers() {
     return {"ResetPageNumbers",
             [](ReportBuilder& r, ReportDataSetList& ds) {
                 ds.add(QStringLiteral("D"), letters({"A", "A", "A", "A", "A", "B"}));
-                auto* p = r.page(400, 100);
-                r.memo(r.band(p, "TfrxGroupHeader", "GH", 0, 20,
-                              {{"Condition", "D.\"V\""},
-                               {"StartNewPage", "True"},
-                               {"ResetPageNumbers", "True"}}),
-                       "G", 0, 0, 100, 20, QStringLiteral("[D.\"V\"]"));
-                letterBand(r, p, 30);
-                r.memo(r.band(p, "TfrxPageFooter", "PF", 60, 20), "S", 0, 0, 200, 20,
-                       QStringLiteral("Seite [Page#] von [TotalPages#]"));
+                resetPageNumbersList(r, r.page(400, 100), 0);
             },
             [] {
                 return QStringList{row(1, "GH", "G", 0, "A"),
@@ -541,6 +545,41 @@ Case resetPageNumbers() {
                                    row(3, "GH", "G", 0, "B"),
                                    row(3, "MD", "V", 20, "B"),
                                    row(3, "PF", "S", 80, "Seite 1 von 1")};
+            }};
+}
+
+// The same group on the pages after a cover page: the list's first page is empty when its
+// first group begins, and the numbering restarts there all the same.
+Case resetPageNumbersOnEmptyPage() {
+    return {"ResetPageNumbersOnEmptyPage",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"), letters({"A", "A", "A", "A", "B"}));
+                auto* cover = r.page(400, 100, {}, QStringLiteral("Deckblatt"));
+                r.memo(r.band(cover, "TfrxReportTitle", "T", 0, 20), "D", 0, 0, 100, 20,
+                       QStringLiteral("Deckblatt"));
+                r.memo(r.band(cover, "TfrxPageFooter", "PF1", 60, 20), "S1", 0, 0, 200, 20,
+                       QStringLiteral("Seite [Page#] von [TotalPages#]"));
+                auto* p = r.page(400, 100, {}, QStringLiteral("Liste"));
+                r.memo(r.band(p, "TfrxPageHeader", "PH", 0, 20), "K", 0, 0, 100, 20,
+                       QStringLiteral("Kopf [Page#]"));
+                resetPageNumbersList(r, p, 30);
+            },
+            [] {
+                return QStringList{row(1, "T", "D", 0, "Deckblatt"),
+                                   row(1, "PF1", "S1", 80, "Seite 1 von 1"),
+                                   row(2, "PH", "K", 0, "Kopf 1"),
+                                   row(2, "GH", "G", 20, "A"),
+                                   row(2, "MD", "V", 40, "A"),
+                                   row(2, "MD", "V", 60, "A"),
+                                   row(2, "PF", "S", 80, "Seite 1 von 2"),
+                                   row(3, "PH", "K", 0, "Kopf 2"),
+                                   row(3, "MD", "V", 20, "A"),
+                                   row(3, "MD", "V", 40, "A"),
+                                   row(3, "PF", "S", 80, "Seite 2 von 2"),
+                                   row(4, "PH", "K", 0, "Kopf 1"),
+                                   row(4, "GH", "G", 20, "B"),
+                                   row(4, "MD", "V", 40, "B"),
+                                   row(4, "PF", "S", 80, "Seite 1 von 1")};
             }};
 }
 
@@ -609,7 +648,8 @@ INSTANTIATE_TEST_SUITE_P(
                       startNewPage(), reprintOnNewPage(), childBands(), multiColumn(),
                       rowCountBand(), subreport(), memoContent(), scriptHidesMemo(),
                       dialogInBatch(), barcode(), scriptNewPage(), dbDatasetComponent(), overlay(),
-                      columnFooter(), resetPageNumbers(), longDelimiters(), scriptSetsVariable()),
+                      columnFooter(), resetPageNumbers(), resetPageNumbersOnEmptyPage(),
+                      longDelimiters(), scriptSetsVariable()),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Group headers with an OutlineText make the outline: one entry per group, on its page.

@@ -375,6 +375,55 @@ TEST(PreparedReportSpill, FileReadWithALimitSpillsItsRecords) {
     EXPECT_TRUE(r == all);
 }
 
+// A page whose footer waits for the page count, "Seite n von " and the mark.
+Page countedPage(int number) {
+    Page p = listPage(number, number);
+    Text footer;
+    footer.rect = QRectF(37.8, 1000, 300, 18.9);
+    footer.lines = {QStringLiteral("Seite %1 von ").arg(number) + QChar(kPageCountMark),
+                    QChar(kPageCountMark) + QStringLiteral(" Seiten")};
+    footer.hAlign = HAlign::Right;
+    footer.pageCount = true;
+    p.items.push_back(footer);
+    return p;
+}
+
+QStringList footerOf(const Page& page) {
+    const Text& t = std::get<Text>(page.items.back());
+    EXPECT_FALSE(t.pageCount);
+    return t.lines;
+}
+
+// The count is put in wherever the page is: in memory, in the spill file, in a saved file;
+// until a total is set a page shows its own.
+TEST(PreparedReportPageCount, PagesShowTheTotalSetForThem) {
+    PreparedReport r(64 * 1024);
+    for (int i = 1; i <= 300; ++i)
+        r.addPage(countedPage(i <= 120 ? i : i - 120));
+    ASSERT_LT(r.pagesInMemory(), 300);
+    ASSERT_GT(r.pagesInMemory(), 0);
+    EXPECT_EQ(footerOf(*r.page(0)), (QStringList{"Seite 1 von 1", "1 Seiten"}));
+    EXPECT_EQ(footerOf(*r.page(299)), (QStringList{"Seite 180 von 180", "180 Seiten"}));
+
+    // two numberings: 120 pages, then 180
+    r.setPageTotal(0, 119, 120);
+    r.setPageTotal(120, 299, 180);
+    for (int i : {0, 50, 119, 120, 200, 299}) {
+        const auto page = r.page(i);
+        const int number = i < 120 ? i + 1 : i - 119, total = i < 120 ? 120 : 180;
+        EXPECT_EQ(page->total, total) << i;
+        EXPECT_EQ(footerOf(*page),
+                  (QStringList{QStringLiteral("Seite %1 von %2").arg(number).arg(total),
+                               QStringLiteral("%1 Seiten").arg(total)}))
+            << i;
+    }
+    // a saved file holds the filled texts
+    PreparedReport saved;
+    saved.loadFromBytes(r.toBytes());
+    EXPECT_TRUE(saved == r);
+    EXPECT_EQ(footerOf(*saved.page(299)), (QStringList{"Seite 180 von 180", "180 Seiten"}));
+}
+
 TEST(PreparedReportSpill, NewestPageStaysEvenAboveTheLimit) {
     PreparedReport r(1);
     r.addPage(everyKind(1));
