@@ -41,7 +41,7 @@ void TMainform::PreviewExecute() {
     if (PG_Control->currentWidget() == TS_Selektion) return RunSelection(QStringLiteral("PREVIEW"));
     loadCurrent(*this, FReportPfad.isEmpty() ? FExePath : FReportPfad);
     ReportRun.Prepare(ReportDataSetList());
-    ReportRun.ShowPreview(this);
+    ReportRun.ShowPreview(this, true);
 }
 
 void TMainform::DruckenExecute() {

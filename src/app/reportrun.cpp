@@ -1,6 +1,7 @@
 #include "app/reportrun.h"
 
 #include "app/errorfile.h"
+#include "platform/report/designer/reportdesigner.h"
 #include "platform/report/export/pdfexport.h"
 #include "platform/report/model/objects.h"
 #include "platform/report/pages/pagecodec.h"
@@ -8,6 +9,7 @@
 #include "platform/report/preview/printing.h"
 #include "reportdata/absdatasets.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -108,17 +110,13 @@ namespace quandor {
 
 namespace {
 
-void showPages(pages::PreparedReport& pages, const TfrxReport& report, const QString& settingsFile,
-               QWidget* parent) {
-    preview::PreviewOptions options;
-    options.title = QFileInfo(report.FileName()).fileName();
-    options.maximized = report.previewMaximized();
-    options.zoom = TReportRun::kPreviewZoom;
-    options.print.printer =
-        report.prop(QStringLiteral("PrintOptions.Printer"), TReportRun::kPrinter);
-    options.printDialog = true;
-    options.settingsFile = settingsFile;
-    preview::showPreview(pages, std::move(options), parent);
+// A copy of prepared pages that a preview owns (it can load other pages into it).
+void copyPages(const pages::PreparedReport& from, pages::PreparedReport& to) {
+    to.clear();
+    to.info() = from.info();
+    to.outline() = from.outline();
+    for (int i = 0; i < from.pageCount(); ++i)
+        to.addPage(*from.page(i));
 }
 
 bool isPreparedReportFile(const QString& fileName) {
@@ -130,17 +128,47 @@ bool isPreparedReportFile(const QString& fileName) {
 
 } // namespace
 
-void TReportRun::ShowPreview(QWidget* parent) {
+void TReportRun::showPages(pages::PreparedReport& shown, QWidget* parent, bool editable) {
+    preview::PreviewOptions options;
+    options.title = QFileInfo(Report.FileName()).fileName();
+    options.maximized = Report.previewMaximized();
+    options.zoom = kPreviewZoom;
+    options.print.printer = Report.prop(QStringLiteral("PrintOptions.Printer"), kPrinter);
+    options.printDialog = true;
+    options.settingsFile = SettingsFile;
+    if (editable)
+        options.edit = [this, &shown, parent] {
+            designAndPrepare(shown, parent);
+            return preview::PageSource(); // prepared completely
+        };
+    preview::showPreview(shown, std::move(options), parent);
+}
+
+void TReportRun::designAndPrepare(pages::PreparedReport& shown, QWidget* parent) {
+    {
+        // Over the preview that asks, which is the modal window at that moment.
+        QWidget* owner = QApplication::activeModalWidget();
+        designer::ReportDesigner designer(Report, owner ? owner : parent);
+        designer.setHostData(nullptr, Connection);
+        // The designer's own preview shows the report as designed, without a second designer.
+        designer.setPreviewHandler([this, &designer](TfrxReport&) {
+            Prepare(ReportDataSetList());
+            ShowPreview(&designer);
+        });
+        designer.exec();
+    }
+    Prepare(ReportDataSetList()); // an error leaves the pages shown as they were
+    if (Prepared()) copyPages(PreparedReport(), shown);
+    ClearPrepared();
+}
+
+void TReportRun::ShowPreview(QWidget* parent, bool editable) {
     if (!Prepared()) return;
     // The preview owns what it shows (it can load other pages into it): a copy of the run's.
-    const pages::PreparedReport& prepared = PreparedReport();
-    pages::PreparedReport shown(prepared.memoryLimit());
-    shown.info() = prepared.info();
-    shown.outline() = prepared.outline();
-    for (int i = 0; i < prepared.pageCount(); ++i)
-        shown.addPage(*prepared.page(i));
+    pages::PreparedReport shown(PreparedReport().memoryLimit());
+    copyPages(PreparedReport(), shown);
     ClearPrepared();
-    showPages(shown, Report, SettingsFile, parent);
+    showPages(shown, parent, editable);
 }
 
 void TReportRun::PreviewFile(const QString& fileName, QWidget* parent) {
@@ -149,14 +177,14 @@ void TReportRun::PreviewFile(const QString& fileName, QWidget* parent) {
         shown.loadFromFile(fileName);
         Report.Clear();
         Report.setFileName(fileName);
-        showPages(shown, Report, SettingsFile, parent);
+        showPages(shown, parent, false); // no report to edit
         return;
     }
     m_engine.reset();
     Report.Clear();
     Report.LoadFromFile(fileName); // a missing file leaves the report empty
     Prepare(ReportDataSetList());
-    ShowPreview(parent);
+    ShowPreview(parent, true);
 }
 
 } // namespace quandor

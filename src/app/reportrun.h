@@ -60,7 +60,9 @@ class TReportRun {
     // Writes the prepared report as PDF (through a temporary file); raises on failure.
     void ExportPdf(const QString& fileName);
     // Shows the prepared report in the preview window (modal) and drops it afterwards.
-    void ShowPreview(QWidget* parent);
+    // Editable: the preview's edit button opens the designer on the report and shows it
+    // prepared again once the designer is closed.
+    void ShowPreview(QWidget* parent, bool editable = false);
     // The one-shot preview of a file: a prepared-report file (known by its header) is shown
     // as it is; a report file is loaded and prepared first (a missing one shows an empty
     // preview). Raises the reader's or the engine's error.
@@ -70,6 +72,10 @@ class TReportRun {
     TkbmMemTable& m_errors;
     const QStringList* m_runLines = nullptr;
     std::unique_ptr<ReportEngine> m_engine;
+
+    void showPages(pages::PreparedReport& shown, QWidget* parent, bool editable);
+    // The designer on the report (modal), then the report prepared again into `shown`.
+    void designAndPrepare(pages::PreparedReport& shown, QWidget* parent);
 };
 
 } // namespace quandor

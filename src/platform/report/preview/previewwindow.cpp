@@ -221,6 +221,11 @@ void PreviewWindow::buildToolBar(QToolBar* bar) {
         a->setObjectName(QStringLiteral("export_") + f.id);
         connect(a, &QAction::triggered, this, [this, id = f.id] { exportAs(id); });
     }
+    exportMenu->addSeparator();
+    QAction* pdfOutline = exportMenu->addAction(QStringLiteral("Gliederung in PDF exportieren"));
+    pdfOutline->setObjectName(QStringLiteral("pdfOutline"));
+    pdfOutline->setToolTip(QStringLiteral("PDF-Dateien erhalten die Gliederung des Berichts"));
+    pdfOutline->setCheckable(true);
     QAction* exportAction = addAction(bar, QStringLiteral("export"), QStringLiteral("Exportieren"),
                                       QStringLiteral("In ein anderes Format exportieren"));
     exportAction->setMenu(exportMenu);
@@ -292,9 +297,7 @@ void PreviewWindow::buildToolBar(QToolBar* bar) {
     QAction* edit = addAction(bar, QStringLiteral("edit"), QStringLiteral("Bearbeiten"),
                               QStringLiteral("Bericht im Designer bearbeiten"));
     edit->setVisible(bool(m_options.edit));
-    connect(edit, &QAction::triggered, this, [this] {
-        if (m_options.edit) m_options.edit();
-    });
+    connect(edit, &QAction::triggered, this, &PreviewWindow::edit);
     bar->addSeparator();
 
     connect(addAction(bar, QStringLiteral("first"), QStringLiteral("|<"),
@@ -558,6 +561,12 @@ void PreviewWindow::save() {
     }
 }
 
+exporting::ExportChoices PreviewWindow::exportChoices() const {
+    exporting::ExportChoices choices;
+    choices.pdf.outline = action(QStringLiteral("pdfOutline"))->isChecked();
+    return choices;
+}
+
 void PreviewWindow::exportAs(const QString& formatId) {
     const exporting::Format* format = exporting::findFormat(formatId);
     if (!format) return;
@@ -573,7 +582,7 @@ void PreviewWindow::exportAs(const QString& formatId) {
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     try {
-        format->run(*m_shown, file, [&](int done, int total) {
+        format->run(*m_shown, file, exportChoices(), [&](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);
             return !progress.wasCanceled();
@@ -589,12 +598,27 @@ void PreviewWindow::pageSetup() {
     if (!m_options.pageSetup || m_shown->pageCount() == 0) return;
     PageSetupDialog dialog(pageSetupOf(*m_shown->page(m_view->currentPage())), this);
     if (dialog.exec() != QDialog::Accepted) return;
+    preparedAgain([&] { return m_options.pageSetup(dialog.setup()); });
+}
+
+void PreviewWindow::edit() {
+    if (m_options.edit) preparedAgain(m_options.edit);
+}
+
+// The report is prepared again into the report object the window observes, which is shown
+// from then on (also after a loaded file).
+void PreviewWindow::preparedAgain(const std::function<PageSource()>& prepare) {
     cancelPreparation();
     PageSource again;
     try {
-        again = m_options.pageSetup(dialog.setup());
+        again = prepare();
     } catch (...) {
         m_hooks.error(messageOf(std::current_exception()));
+    }
+    if (m_shown != &m_prepared) {
+        m_shown = &m_prepared;
+        m_view->setReport(*m_shown);
+        m_loaded.reset();
     }
     reportReplaced();
     if (again) startPreparation(std::move(again));
@@ -612,7 +636,7 @@ void PreviewWindow::mailPdf() {
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     const QString file = QDir(folder).filePath(name + QStringLiteral(".pdf"));
     try {
-        exporting::exportPdf(*m_shown, file);
+        exporting::exportPdf(*m_shown, file, exportChoices().pdf);
     } catch (...) {
         m_hooks.error(messageOf(std::current_exception()));
         return;

@@ -2,6 +2,7 @@
 
 #include "pagesetupdialog.h"
 #include "pageview.h"
+#include "platform/report/export/formats.h"
 #include "printing.h"
 
 #include <QDialog>
@@ -39,7 +40,9 @@ struct PreviewOptions {
     // Page setup: prepares the report again with the chosen paper into the same report
     // object (a new run through `source` when it returns one); the button is hidden without it.
     std::function<PageSource(const PageSetup&)> pageSetup;
-    std::function<void()> edit; // opens the designer; the button is hidden without it
+    // Edit: opens the designer on the report (modal) and afterwards prepares it again into
+    // the same report object, like page setup; the button is hidden without it.
+    std::function<PageSource()> edit;
     // The program's settings file, where the preview keeps its window size and the folder of
     // its last file; empty keeps nothing.
     QString settingsFile;
@@ -61,7 +64,7 @@ class PreviewWindow : public QDialog {
     Q_OBJECT
   public:
     // The window observes `report` (the engine's pages, also while they are being prepared);
-    // a loaded file is shown instead until page setup prepares the report again.
+    // a loaded file is shown instead until page setup or edit prepares the report again.
     PreviewWindow(const pages::PreparedReport& report, PreviewOptions options,
                   QWidget* parent = nullptr);
     ~PreviewWindow() override;
@@ -112,7 +115,10 @@ class PreviewWindow : public QDialog {
     void open();
     void save();
     void exportAs(const QString& formatId);
+    exporting::ExportChoices exportChoices() const;
     void pageSetup();
+    void edit();
+    void preparedAgain(const std::function<PageSource()>& prepare);
     void copyPage();
     void mailPdf();
     void toggleFullScreen();

@@ -84,7 +84,7 @@ TEST(Formats, ReadBackInOrder) {
         ASSERT_TRUE(format) << c.id;
         const QString file = dir.filePath(QStringLiteral("liste.") + format->extension);
         int steps = 0;
-        format->run(list, file, [&](int, int) { return ++steps > 0; });
+        format->run(list, file, {}, [&](int, int) { return ++steps > 0; });
         EXPECT_GT(steps, 0) << c.id;
         const QString text = readBack(format->id, file);
         expectInOrder(text, order, format->id);
@@ -94,7 +94,7 @@ TEST(Formats, ReadBackInOrder) {
     for (const char* id : {"html", "rtf", "txt"}) {
         const exporting::Format* format = exporting::findFormat(QString::fromLatin1(id));
         const QString file = dir.filePath(QStringLiteral("rechnung.") + format->extension);
-        format->run(sampleReport(), file, {});
+        format->run(sampleReport(), file, {}, {});
         expectInOrder(readBack(format->id, file),
                       {QStringLiteral("Rechnung Nr. 4711"), QStringLiteral("Müller & Söhne GmbH"),
                        QStringLiteral("Schraube M2"), QStringLiteral("Summe: 40,50 € inkl. MwSt"),
@@ -132,7 +132,7 @@ TEST(Formats, BadTargetsFailForEveryFormatAndLeaveNothing) {
         for (const QString& target :
              {regular + QStringLiteral("/x.") + format.extension, QStringLiteral("/dev/full")}) {
             try {
-                format.run(onePage, target, {});
+                format.run(onePage, target, {}, {});
                 ADD_FAILURE() << format.id.toStdString() << ": no error for "
                               << target.toStdString();
             } catch (const exporting::ExportError& e) {
@@ -142,7 +142,8 @@ TEST(Formats, BadTargetsFailForEveryFormatAndLeaveNothing) {
         }
         // Cancelled on the first step: no file under the target name, no temporary left.
         const QString target = dir.filePath(QStringLiteral("abbruch.") + format.extension);
-        EXPECT_THROW(format.run(listReport(100), target, [](int, int) { return false; }), EAbort)
+        EXPECT_THROW(format.run(listReport(100), target, {}, [](int, int) { return false; }),
+                     EAbort)
             << format.id.toStdString();
         EXPECT_FALSE(QFile::exists(target)) << format.id.toStdString();
     }
@@ -185,7 +186,7 @@ TEST(Formats, ReadOnlyFolderFailsForEveryFormat) {
         for (const exporting::Format& format : exporting::formats()) {
             const QString target = folder + QStringLiteral("/bericht.") + format.extension;
             try {
-                format.run(report, target, {});
+                format.run(report, target, {}, {});
                 ADD_FAILURE() << format.id.toStdString() << ": written into a read-only folder";
             } catch (const exporting::ExportError& e) {
                 EXPECT_TRUE(e.message().contains(QStringLiteral("kann nicht geschrieben werden")))

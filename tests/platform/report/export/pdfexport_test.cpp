@@ -6,12 +6,8 @@
 #include "testpages.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <functional>
 #include <gtest/gtest.h>
 
 using namespace quandor;
@@ -38,33 +34,6 @@ std::vector<std::pair<QRectF, QStringList>> textsOf(const pages::Page& page) {
         }
         out.emplace_back(points(rect), words);
     }
-    return out;
-}
-
-// The outline as qpdf reads it: one line per entry, indented by level, with the page (from
-// 1) and the top of the target in points.
-QStringList outlineOf(const QString& pdf) {
-    runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
-    const QJsonObject json =
-        QJsonDocument::fromJson(
-            runTool(QStringLiteral("qpdf"),
-                    {QStringLiteral("--json=2"), QStringLiteral("--json-key=outlines"), pdf}))
-            .object();
-    QStringList out;
-    const std::function<void(const QJsonArray&, int)> walk = [&](const QJsonArray& items,
-                                                                 int level) {
-        for (const QJsonValue& v : items) {
-            const QJsonObject o = v.toObject();
-            const QJsonArray dest = o.value(QStringLiteral("dest")).toArray();
-            out << QStringLiteral("%1%2 p%3 %4 %5")
-                       .arg(QString(level * 2, u' '), o.value(QStringLiteral("title")).toString())
-                       .arg(o.value(QStringLiteral("destpageposfrom1")).toInt())
-                       .arg(dest.at(1).toString())
-                       .arg(dest.at(3).toDouble(), 0, 'f', 2);
-            walk(o.value(QStringLiteral("kids")).toArray(), level + 1);
-        }
-    };
-    walk(json.value(QStringLiteral("outlines")).toArray(), 0);
     return out;
 }
 

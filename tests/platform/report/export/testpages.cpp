@@ -2,10 +2,14 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextDocumentFragment>
+#include <functional>
 #include <gtest/gtest.h>
 #include <zint.h>
 
@@ -237,6 +241,31 @@ std::vector<std::vector<PdfWord>> pdfWords(const QString& pdf) {
         pages.push_back(words);
     }
     return pages;
+}
+
+QStringList outlineOf(const QString& pdf) {
+    runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    const QJsonObject json =
+        QJsonDocument::fromJson(
+            runTool(QStringLiteral("qpdf"),
+                    {QStringLiteral("--json=2"), QStringLiteral("--json-key=outlines"), pdf}))
+            .object();
+    QStringList out;
+    const std::function<void(const QJsonArray&, int)> walk = [&](const QJsonArray& items,
+                                                                 int level) {
+        for (const QJsonValue& v : items) {
+            const QJsonObject o = v.toObject();
+            const QJsonArray dest = o.value(QStringLiteral("dest")).toArray();
+            out << QStringLiteral("%1%2 p%3 %4 %5")
+                       .arg(QString(level * 2, u' '), o.value(QStringLiteral("title")).toString())
+                       .arg(o.value(QStringLiteral("destpageposfrom1")).toInt())
+                       .arg(dest.at(1).toString())
+                       .arg(dest.at(3).toDouble(), 0, 'f', 2);
+            walk(o.value(QStringLiteral("kids")).toArray(), level + 1);
+        }
+    };
+    walk(json.value(QStringLiteral("outlines")).toArray(), 0);
+    return out;
 }
 
 } // namespace quandor::testpages

@@ -30,6 +30,10 @@ pages::PreparedReport listReport(int rows);
 // Unicode NFKC with white space collapsed: how texts are compared with what readers see.
 QString normalized(const QString& text);
 
+// The outline of a PDF as qpdf reads it (after its check): one line per entry, indented by
+// level, with the page (from 1) and the top of the target in points.
+QStringList outlineOf(const QString& pdf);
+
 // A word as pdftotext -bbox reads it: its box in points, its text normalized.
 struct PdfWord {
     QRectF box;

@@ -3,6 +3,7 @@
 #include "../export/testpages.h"
 #include "platform/report/export/formats.h"
 #include "platform/report/preview/previewwindow.h"
+#include "platform/rtl/exception.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -65,7 +67,7 @@ struct Fixture {
 
 QStringList pdfText(const pages::PreparedReport& report, const QString& path) {
     exporting::Format const* pdf = exporting::findFormat(QStringLiteral("pdf"));
-    pdf->run(report, path, {});
+    pdf->run(report, path, {}, {});
     return QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}))
         .split(QLatin1Char('\n'));
 }
@@ -100,15 +102,100 @@ TEST(PreviewWindow, CaptionsAreGermanAndEditIsHiddenWithoutDesigner) {
     EXPECT_EQ(f.window->findChild<QAction*>(QStringLiteral("export_pdf"))->text(),
               QStringLiteral("PDF-Datei..."));
 
-    bool edited = false;
     PreviewOptions options;
-    options.edit = [&] { edited = true; };
     options.maximized = true;
     Fixture g(sampleReport(), options);
-    EXPECT_TRUE(g.window->action(QStringLiteral("edit"))->isVisible());
-    g.trigger("edit");
-    EXPECT_TRUE(edited);
     EXPECT_TRUE(g.window->windowState() & Qt::WindowMaximized);
+}
+
+// Edit hands the report to the caller's designer; the report prepared again afterwards is
+// shown, also when a loaded file was shown before, and a failure is reported.
+TEST(PreviewWindow, EditShowsTheReportPreparedAgain) {
+    QTemporaryDir dir;
+    pages::PreparedReport* shown = nullptr;
+    int edits = 0;
+    bool fail = false;
+    PreviewOptions options;
+    options.edit = [&]() -> PageSource {
+        ++edits;
+        if (fail) throw Exception(QStringLiteral("Fehler im Skript"));
+        *shown = listReport(40 * edits); // each edit one page more
+        return {};
+    };
+    Fixture f(sampleReport(), options);
+    shown = &f.report;
+    QAction* edit = f.window->action(QStringLiteral("edit"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Bearbeiten"));
+    ASSERT_TRUE(edit->isVisible());
+    f.window->pageView()->showPage(1);
+    f.trigger("edit");
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(&f.window->report(), &f.report);
+    EXPECT_EQ(f.window->thumbnails()->count(), 1);
+    EXPECT_EQ(f.window->pageBox()->suffix(), QStringLiteral(" / 1"));
+    EXPECT_EQ(f.page(), 0);
+    EXPECT_EQ(f.window->outlineTree()->topLevelItemCount(), 0); // the list has none
+
+    // After a loaded file the prepared report is shown again.
+    f.nextFile = dir.filePath(QStringLiteral("rechnung.qdp"));
+    sampleReport().saveToFile(f.nextFile);
+    f.trigger("open");
+    ASSERT_NE(&f.window->report(), &f.report);
+    f.trigger("edit");
+    EXPECT_EQ(&f.window->report(), &f.report);
+    EXPECT_EQ(f.window->thumbnails()->count(), 2);
+
+    // A report the designer left broken: its message, the window stays usable.
+    fail = true;
+    f.trigger("edit");
+    ASSERT_EQ(f.errors, QStringList{QStringLiteral("Fehler im Skript")});
+    f.trigger("next");
+    EXPECT_EQ(f.page(), 1);
+}
+
+// Page by page: the edited report's preparation runs from the event loop.
+TEST(PreviewWindow, EditPreparesPageByPage) {
+    pages::PreparedReport* target = nullptr;
+    const pages::PreparedReport source = listReport(40 * 3);
+    int made = 0;
+    PreviewOptions options;
+    options.edit = [&]() -> PageSource {
+        target->clear();
+        made = 0;
+        return [&] {
+            target->addPage(*source.page(made++));
+            return made < source.pageCount();
+        };
+    };
+    Fixture f(sampleReport(), options);
+    target = &f.report;
+    f.trigger("edit");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.window->preparing(); }, 5000));
+    EXPECT_EQ(f.window->thumbnails()->count(), 3);
+    EXPECT_EQ(f.window->statusLabel()->text(), QStringLiteral("3 Seite(n)"));
+}
+
+// The PDF filter's outline option: off by default, a check box in the export menu.
+TEST(PreviewWindow, PdfOutlineIsAnOptionOfTheExportMenu) {
+    if (!haveTool(QStringLiteral("qpdf"))) GTEST_SKIP() << "qpdf missing";
+    QTemporaryDir dir;
+    Fixture f(sampleReport());
+    QAction* option = f.window->action(QStringLiteral("pdfOutline"));
+    ASSERT_TRUE(option);
+    EXPECT_EQ(option->text(), QStringLiteral("Gliederung in PDF exportieren"));
+    EXPECT_TRUE(option->isCheckable());
+    EXPECT_FALSE(option->isChecked());
+    EXPECT_TRUE(f.window->action(QStringLiteral("export"))->menu()->actions().contains(option));
+    f.nextFile = dir.filePath(QStringLiteral("ohne.pdf"));
+    f.trigger("export_pdf");
+    EXPECT_EQ(outlineOf(f.nextFile), QStringList());
+    option->trigger();
+    f.nextFile = dir.filePath(QStringLiteral("mit.pdf"));
+    f.trigger("export_pdf");
+    const QStringList outline = outlineOf(f.nextFile);
+    ASSERT_EQ(outline.size(), 2) << outline.join(u'\n').toStdString();
+    EXPECT_TRUE(outline[1].startsWith(QStringLiteral("Barcodes p2 "))) << outline[1].toStdString();
+    EXPECT_TRUE(f.errors.isEmpty());
 }
 
 TEST(PreviewWindow, NavigatorButtonsKeysAndPageBox) {
