@@ -2,8 +2,9 @@
 #include "platform/rtl/format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace quandor {
@@ -17,34 +18,57 @@ QString FloatToStrGeneral(double value, int precision, const TFormatSettings& fs
     if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0) return QStringLiteral("0");
     precision = std::clamp(precision, 1, 18);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*E", precision - 1, value); // d.ddddE+xxx
-    QString s = QString::fromLatin1(buf);
-    const qsizetype e = s.indexOf(u'E');
-    QString mant = s.left(e);
-    int exp = s.mid(e + 1).toInt();
-    const bool neg = mant.startsWith(u'-');
-    if (neg) mant.remove(0, 1);
-    QString digits = mant.left(1) + mant.mid(2);
-    while (digits.size() > 1 && digits.endsWith(u'0'))
-        digits.chop(1);
-    QString out;
+    // d.ddde-xx, rounded to `precision` digits (reports format every number of every row:
+    // to_chars is several times faster than printf)
+    char sci[40];
+    const char* const sciEnd =
+        std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, precision - 1)
+            .ptr;
+    const char* p = sci;
+    const bool neg = *p == '-';
+    if (neg) ++p;
+    char digits[20];
+    int n = 0;
+    for (; p < sciEnd && *p != 'e'; ++p)
+        if (*p != '.') digits[n++] = *p;
+    int exp = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), sciEnd, exp);
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+    // the text with '.' where the decimal separator goes
+    char out[64];
+    int len = 0;
+    const auto put = [&](const char* from, int count) {
+        std::memcpy(out + len, from, size_t(count));
+        len += count;
+    };
+    const auto zeros = [&](int count) {
+        std::memset(out + len, '0', size_t(count));
+        len += count;
+    };
+    if (neg) out[len++] = '-';
     if (exp >= precision || exp < -5) {
-        out = digits.left(1);
-        if (digits.size() > 1) out += fs.DecimalSeparator + digits.mid(1);
-        out += u'E';
-        if (exp < 0) out += u'-';
-        out += QString::number(std::abs(exp));
+        put(digits, 1);
+        if (n > 1) out[len++] = '.', put(digits + 1, n - 1);
+        out[len++] = 'E';
+        len += int(std::to_chars(out + len, out + sizeof out, exp).ptr - (out + len));
     } else if (exp >= 0) {
-        if (digits.size() <= exp + 1) {
-            out = digits + QString(exp + 1 - digits.size(), u'0');
+        if (n <= exp + 1) {
+            put(digits, n);
+            zeros(exp + 1 - n);
         } else {
-            out = digits.left(exp + 1) + fs.DecimalSeparator + digits.mid(exp + 1);
+            put(digits, exp + 1);
+            out[len++] = '.';
+            put(digits + exp + 1, n - exp - 1);
         }
     } else {
-        out = QStringLiteral("0") + fs.DecimalSeparator + QString(-exp - 1, u'0') + digits;
+        put("0.", 2);
+        zeros(-exp - 1);
+        put(digits, n);
     }
-    return neg ? u'-' + out : out;
+    QString text = QString::fromLatin1(out, len);
+    if (const qsizetype dot = text.indexOf(u'.'); dot >= 0) text[dot] = fs.DecimalSeparator;
+    return text;
 }
 
 bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& fs) {

@@ -1,10 +1,23 @@
 #include "platform/report/engine/memoformat.h"
 
+#include "platform/report/pages/preparedpage.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <memory>
 
 namespace quandor {
+
+namespace {
+
+// The page count to come is measured as two digits: no font has a glyph for its mark, and
+// looking for one through every fallback font costs more than the rest of the memo.
+const QString& countStandIn() {
+    static const QString digits = QStringLiteral("00");
+    return digits;
+}
+
+} // namespace
 
 QString formatMemoValue(const Variant& value, const InlineFormat& format, bool hideZeros) {
     if (value.isNullOrUnassigned()) return {};
@@ -52,17 +65,24 @@ bool TextMetrics::clearlyFits(QStringView text, double width) const {
     // with a margin for kerning that widens, a text this narrow fits without being shaped.
     double sum = 0;
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
+        const bool mark = c.unicode() == pages::kPageCountMark; // two digits, see above
+        const char16_t u = mark ? u'0' : c.unicode();
         if (u >= m_advances.size()) return false;
         float& advance = m_advances[u];
-        if (advance < 0) advance = static_cast<float>(m_metrics.horizontalAdvance(c));
-        sum += advance;
+        if (advance < 0) advance = static_cast<float>(m_metrics.horizontalAdvance(QChar(u)));
+        sum += mark ? 2 * advance : advance;
     }
     return sum * 1.02 + 0.5 <= width;
 }
 
 double TextMetrics::width(const QString& text) const {
-    return m_metrics.horizontalAdvance(text);
+    return advance(m_metrics, text);
+}
+
+double TextMetrics::advance(const QFontMetricsF& metrics, const QString& text) {
+    if (!text.contains(QChar(pages::kPageCountMark))) return metrics.horizontalAdvance(text);
+    return metrics.horizontalAdvance(
+        QString(text).replace(QChar(pages::kPageCountMark), countStandIn()));
 }
 
 QStringList TextMetrics::breakLines(const QString& text, double width, bool wordWrap) const {
@@ -80,7 +100,7 @@ QStringList TextMetrics::breakLines(const QString& text, double width, bool word
     const QFontMetricsF& fm = m_metrics;
     QStringList lines;
     for (const QString& p : paragraphs) {
-        if (clearlyFits(p, width) || fm.horizontalAdvance(p) <= width) {
+        if (clearlyFits(p, width) || advance(fm, p) <= width) {
             lines << p;
             continue;
         }
@@ -94,7 +114,7 @@ QStringList TextMetrics::breakLines(const QString& text, double width, bool word
             while (j < p.size() && !p[j].isSpace())
                 ++j;
             const QString word = p.mid(i, j - i);
-            if (fm.horizontalAdvance(line + word) <= width) {
+            if (advance(fm, line + word) <= width) {
                 line += word;
                 i = j;
                 continue;
@@ -108,7 +128,7 @@ QStringList TextMetrics::breakLines(const QString& text, double width, bool word
             }
             // a word wider than the line: break it where it must
             int k = i + 1;
-            while (k < j && fm.horizontalAdvance(p.mid(i, k - i + 1)) <= width)
+            while (k < j && advance(fm, p.mid(i, k - i + 1)) <= width)
                 ++k;
             lines << p.mid(i, k - i);
             i = k;
@@ -208,7 +228,7 @@ QStringList TextMetrics::breakTaggedLines(const QString& text, double width, boo
                                               : QStringLiteral(" ");
                 }
             }
-            units.push_back({raw, styled(style.bits(base)).horizontalAdvance(shown), c.isSpace()});
+            units.push_back({raw, advance(styled(style.bits(base)), shown), c.isSpace()});
             i += raw.size();
         }
         const qsizetype first = lines.size();

@@ -36,6 +36,8 @@ struct TextMetrics {
 
   private:
     const QFontMetricsF& styled(int styleBits) const;
+    // The width of a text as shaping gives it; a page count mark counts as two digits.
+    static double advance(const QFontMetricsF& metrics, const QString& text);
     // True when the text is narrower than the width by a safe margin, found without shaping
     // (characters of the Latin ranges only).
     bool clearlyFits(QStringView text, double width) const;
