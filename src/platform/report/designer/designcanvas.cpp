@@ -2,6 +2,7 @@
 
 #include "platform/report/designer/palette.h"
 #include "platform/report/designer/panels/datatree.h"
+#include "platform/report/designer/tablegrid.h"
 #include "platform/report/dialogs/dialogwidgets.h"
 #include "platform/report/engine/compiledreport.h"
 #include "platform/report/engine/pagewriter.h"
@@ -23,6 +24,10 @@ namespace {
 constexpr int kBorder = 24;       // widget pixels around the sheet
 constexpr int kHandle = 6;        // size of a selection handle in pixels
 constexpr double kSnapPixels = 5; // how near an edge must come to align with another
+// A dialog page is drawn as the window it runs in: a frame and a title bar around the client
+// area that its controls sit in.
+constexpr double kWindowFrame = 4;
+constexpr double kTitleBar = 26;
 
 QRectF boundsOf(const pages::Item& item) {
     return std::visit(
@@ -34,6 +39,13 @@ QRectF boundsOf(const pages::Item& item) {
                 return i.rect;
         },
         item);
+}
+
+QRectF boundsOf(const std::vector<pages::Item>& items) {
+    QRectF r;
+    for (const pages::Item& item : items)
+        r |= boundsOf(item);
+    return r;
 }
 
 double snap(double v, double step) {
@@ -97,7 +109,8 @@ QSizeF DesignCanvas::sheetSize() const {
                 std::max(pages::mmToUnits(rp->paperHeight()), needed)};
     }
     if (auto* dp = dynamic_cast<const TfrxDialogPage*>(&m_page))
-        return {std::max(100.0, dp->clientWidth()), std::max(60.0, dp->clientHeight())};
+        return {std::max(100.0, dp->clientWidth()) + 2 * kWindowFrame,
+                std::max(60.0, dp->clientHeight()) + kTitleBar + 2 * kWindowFrame};
     QSizeF extent(600, 400);
     for (const TfrxComponent* c : m_page.children()) {
         const QRectF r = objectRect(c);
@@ -125,13 +138,20 @@ QPointF DesignCanvas::originOf(const TfrxComponent* parent) const {
     if (!parent || parent == &m_page) {
         if (auto* rp = dynamic_cast<const TfrxReportPage*>(&m_page))
             return {rp->leftMargin() * kUnitsPerMm, rp->topMargin() * kUnitsPerMm};
+        if (isDialogPage()) return {kWindowFrame, kWindowFrame + kTitleBar};
         return {0, 0};
     }
     return originOf(parent->parent()) + QPointF(parent->left(), parent->top());
 }
 
 QRectF DesignCanvas::objectRect(const TfrxComponent* object) const {
-    QSizeF size(object->width(), object->height());
+    if (const TfrxComponent* table = tableOf(object)) {
+        for (const TableCell& c : tableCells(*table))
+            if (c.cell == object) return c.rect.translated(objectRect(table).topLeft());
+        return {};
+    }
+    QSizeF size =
+        isTableObject(object) ? tableSize(*object) : QSizeF(object->width(), object->height());
     if (!isReportPage() && !isDialogPage() && size.width() <= 0)
         size = QSizeF(kUnitsPerCm * 2.5, kUnitsPerCm * 0.8); // data components have no size
     return QRectF(originOf(object->parent()) + QPointF(object->left(), object->top()), size);
@@ -139,6 +159,10 @@ QRectF DesignCanvas::objectRect(const TfrxComponent* object) const {
 
 bool DesignCanvas::isView(const TfrxComponent* object) const {
     return !dynamic_cast<const TfrxBand*>(object);
+}
+
+bool DesignCanvas::isFree(const TfrxComponent* object) const {
+    return isView(object) && !isTableCell(object);
 }
 
 std::vector<TfrxComponent*> DesignCanvas::drawnObjects() const {
@@ -260,6 +284,7 @@ void DesignCanvas::documentChanged(const std::vector<TfrxComponent*>& objects, b
     // only the changed objects: where they were and where they are now
     QRectF dirty;
     for (const TfrxComponent* o : objects) {
+        if (const TfrxComponent* table = tableOf(o)) o = table;
         if (auto it = m_items.find(o); it != m_items.end()) dirty |= boundsOf(it->second);
         invalidate(o);
         dirty |= objectRect(o);
@@ -278,20 +303,31 @@ void DesignCanvas::repaintUnits(const QRectF& unit) {
 
 // ---------------------------------------------------------------- painting
 
-const pages::Item& DesignCanvas::itemOf(const TfrxComponent* view) {
+const std::vector<pages::Item>& DesignCanvas::itemsOf(const TfrxComponent* view) {
     auto it = m_items.find(view);
     if (it != m_items.end()) return it->second;
-    pages::Item item;
-    if (isReportPage()) {
-        item = designItemOf(*compileDesignView(*view), originOf(view->parent()));
+    std::vector<pages::Item> items;
+    if (isReportPage() && isTableObject(view)) {
+        // each cell a text of its own at its place in the grid
+        const QPointF corner = objectRect(view).topLeft();
+        for (const TableCell& c : tableCells(*view)) {
+            std::unique_ptr<CompiledView> cell = compileDesignView(*c.cell);
+            cell->left = c.rect.left();
+            cell->top = c.rect.top();
+            cell->width = c.rect.width();
+            cell->height = c.rect.height();
+            items.push_back(designItemOf(*cell, corner));
+        }
+    } else if (isReportPage()) {
+        items.push_back(designItemOf(*compileDesignView(*view), originOf(view->parent())));
     } else {
         pages::Placeholder p;
         p.rect = objectRect(view);
         p.className = view->name();
         p.source.object = view->name();
-        item = p;
+        items.push_back(p);
     }
-    return m_items.emplace(view, std::move(item)).first->second;
+    return m_items.emplace(view, std::move(items)).first->second;
 }
 
 const QImage& DesignCanvas::controlImageOf(const TfrxComponent* control) {
@@ -331,12 +367,12 @@ void DesignCanvas::paintLayer(QPainter& painter, const QRectF& unitClip,
     painter.scale(m_zoom, m_zoom);
     const QSizeF sheet = sheetSize();
     if (isDialogPage()) {
-        painter.fillRect(QRectF(QPointF(0, 0), sheet), QColor(240, 240, 240));
+        paintWindow(painter, sheet);
     } else {
         painter.fillRect(QRectF(QPointF(0, 0), sheet), Qt::white);
+        painter.setPen(QPen(QColor(0x90, 0x90, 0x90), 0));
+        painter.drawRect(QRectF(QPointF(0, 0), sheet));
     }
-    painter.setPen(QPen(QColor(0x90, 0x90, 0x90), 0));
-    painter.drawRect(QRectF(QPointF(0, 0), sheet));
     if (auto* rp = dynamic_cast<const TfrxReportPage*>(&m_page)) {
         const QRectF printable(QPointF(rp->leftMargin(), rp->topMargin()) * kUnitsPerMm,
                                QPointF(sheet.width() - rp->rightMargin() * kUnitsPerMm,
@@ -347,6 +383,36 @@ void DesignCanvas::paintLayer(QPainter& painter, const QRectF& unitClip,
     }
     paintObjects(painter, unitClip, skip);
     painter.restore();
+}
+
+QString DesignCanvas::dialogTitle(const TfrxDialogPage& dialog) {
+    // the run's window: an untitled one gets the program's name from the window manager
+    return dialog.caption().isEmpty() ? QGuiApplication::applicationDisplayName()
+                                      : dialog.caption();
+}
+
+void DesignCanvas::paintWindow(QPainter& painter, const QSizeF& sheet) {
+    const QString title = dialogTitle(static_cast<const TfrxDialogPage&>(m_page));
+    const QRectF window(QPointF(0, 0), sheet);
+    painter.fillRect(window, QColor(0x3c, 0x4a, 0x5e));
+    const QRectF bar(kWindowFrame, kWindowFrame, sheet.width() - 2 * kWindowFrame, kTitleBar);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(
+        bar.adjusted(8, 0, -kTitleBar - 4, 0),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        QFontMetricsF(font).elidedText(title, Qt::ElideRight, bar.width() - kTitleBar - 12));
+    // the close box
+    const QRectF close(bar.right() - kTitleBar + 4, bar.top() + 4, kTitleBar - 8, kTitleBar - 8);
+    painter.setPen(QPen(Qt::white, 1.6));
+    painter.drawLine(close.topLeft() + QPointF(5, 5), close.bottomRight() - QPointF(5, 5));
+    painter.drawLine(close.topRight() + QPointF(-5, 5), close.bottomLeft() + QPointF(5, -5));
+    const QRectF client(originOf(&m_page), QSizeF(sheet.width() - 2 * kWindowFrame,
+                                                  sheet.height() - kTitleBar - 2 * kWindowFrame));
+    painter.fillRect(client, palette().color(QPalette::Window));
 }
 
 void DesignCanvas::paintBands(QPainter& painter, const QRectF& unitClip) {
@@ -398,8 +464,8 @@ void DesignCanvas::paintObjects(QPainter& painter, const QRectF& unitClip,
     pages::Page page;
     for (TfrxComponent* c : drawnObjects()) {
         if (contains(skip, c)) continue;
-        const pages::Item& item = itemOf(c);
-        if (boundsOf(item).adjusted(-2, -2, 2, 2).intersects(clip)) page.items.push_back(item);
+        for (const pages::Item& item : itemsOf(c))
+            if (boundsOf(item).adjusted(-2, -2, 2, 2).intersects(clip)) page.items.push_back(item);
     }
     render::PaintOptions options;
     options.paperBackground = false;
@@ -470,9 +536,16 @@ void DesignCanvas::paintOverlay(QPainter& painter) {
             painter.fillRect(bottom, QColor(0x20, 0x60, 0xd0));
             continue;
         }
+        if (!isFree(o)) {
+            painter.setPen(QPen(QColor(0x20, 0x60, 0xd0), 2));
+            painter.setBrush(QColor(0x20, 0x60, 0xd0, 24));
+            painter.drawRect(widgetRect(unit));
+            continue;
+        }
         painter.setPen(QPen(QColor(0x20, 0x60, 0xd0), 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(widgetRect(unit));
+        if (isTableObject(o)) continue;
         for (const QRectF& h : handleRects(unit)) {
             painter.fillRect(h, Qt::white);
             painter.setPen(QPen(QColor(0x20, 0x60, 0xd0), 1));
@@ -510,7 +583,8 @@ void DesignCanvas::paintEvent(QPaintEvent* event) {
         } else {
             pages::Page page;
             for (TfrxComponent* c : m_selection)
-                page.items.push_back(itemOf(c));
+                for (const pages::Item& item : itemsOf(c))
+                    page.items.push_back(item);
             render::PaintOptions options;
             options.paperBackground = false;
             render::paintPage(painter, page, options);
@@ -529,6 +603,7 @@ void DesignCanvas::paintEvent(QPaintEvent* event) {
 
 int DesignCanvas::handleAt(QPointF widget) const {
     for (const TfrxComponent* o : m_selection) {
+        if (isTableCell(o) || isTableObject(o)) continue;
         const std::vector<QRectF> handles = handleRects(objectRect(o));
         for (int i = 0; i < 8; ++i) {
             if (!isView(o) && i != 5) continue;
@@ -586,15 +661,21 @@ void DesignCanvas::mousePressEvent(QMouseEvent* event) {
         setSelection({});
         m_drag.mode = Mode::Rubber;
         m_drag.clickedBand = hit;
+    } else if (isTableObject(hit) && m_selection.size() == 1 &&
+               (m_selection.front() == hit || tableOf(m_selection.front()) == hit)) {
+        // a click into a selected table picks the cell; a drag moves the table
+        setSelection({hit});
+        m_drag.clickedObject = cellAt(hit, unit);
+        m_drag.mode = Mode::Move;
     } else {
         if (!contains(m_selection, hit))
             setSelection({hit});
         else
             m_drag.clickedObject = hit; // a plain click (no drag) then picks it alone
-        // a band and views do not move together
+        // a band and views do not move together, nor cells with anything
         std::vector<TfrxComponent*> same;
         for (TfrxComponent* o : m_selection)
-            if (isView(o) == isView(hit)) same.push_back(o);
+            if (isView(o) == isView(hit) && !isTableCell(o)) same.push_back(o);
         setSelection(same);
         m_drag.mode = Mode::Move;
     }
@@ -757,33 +838,61 @@ void DesignCanvas::finishDrag() {
                                });
         return;
     }
-    m_doc.changeAttributes(drag.mode == Mode::Move ? QStringLiteral("Verschieben")
-                                                   : QStringLiteral("Größe ändern"),
-                           objects, [&] {
-                               for (size_t i = 0; i < objects.size(); ++i) {
-                                   TfrxComponent* o = objects[i];
-                                   if (drag.mode == Mode::Move) {
-                                       if (drag.delta.x() != 0)
-                                           o->setLeft(o->left() + drag.delta.x());
-                                       if (drag.delta.y() != 0)
-                                           o->setTop(o->top() + drag.delta.y());
-                                       continue;
-                                   }
-                                   const QPointF origin = originOf(o->parent());
-                                   const QRectF& r = rects[i];
-                                   if (r.left() - origin.x() != o->left())
-                                       o->setLeft(r.left() - origin.x());
-                                   if (r.top() - origin.y() != o->top())
-                                       o->setTop(r.top() - origin.y());
-                                   if (r.width() != o->width()) o->setWidth(r.width());
-                                   if (r.height() != o->height()) o->setHeight(r.height());
-                               }
-                           });
+    if (drag.mode == Mode::Move) {
+        // a view whose top lands in another band goes into that band, placed relative to it
+        std::vector<TfrxComponent*> parents(objects.size(), nullptr);
+        for (size_t i = 0; i < objects.size(); ++i)
+            if (dynamic_cast<TfrxBand*>(objects[i]->parent()))
+                if (TfrxBand* band = bandHolding(rects[i].top());
+                    band && band != objects[i]->parent())
+                    parents[i] = band;
+        m_doc.moveObjects(QStringLiteral("Verschieben"), objects, parents, [&] {
+            for (size_t i = 0; i < objects.size(); ++i) {
+                TfrxComponent* o = objects[i];
+                QPointF shift = drag.delta;
+                if (parents[i]) shift += originOf(o->parent()) - originOf(parents[i]);
+                // rounded as the file writes them, so that no -0.00000000001 appears
+                auto tidy = [](double v) { return std::round(v * 1e8) / 1e8; };
+                if (shift.x() != 0) o->setLeft(tidy(o->left() + shift.x()));
+                if (shift.y() != 0) o->setTop(tidy(o->top() + shift.y()));
+            }
+        });
+        return;
+    }
+    m_doc.changeAttributes(QStringLiteral("Größe ändern"), objects, [&] {
+        for (size_t i = 0; i < objects.size(); ++i) {
+            TfrxComponent* o = objects[i];
+            const QPointF origin = originOf(o->parent());
+            const QRectF& r = rects[i];
+            if (r.left() - origin.x() != o->left()) o->setLeft(r.left() - origin.x());
+            if (r.top() - origin.y() != o->top()) o->setTop(r.top() - origin.y());
+            if (r.width() != o->width()) o->setWidth(r.width());
+            if (r.height() != o->height()) o->setHeight(r.height());
+        }
+    });
+}
+
+TfrxBand* DesignCanvas::bandHolding(double y) const {
+    auto* page = dynamic_cast<const TfrxReportPage*>(&m_page);
+    if (!page) return nullptr;
+    for (TfrxBand* band : page->bands()) {
+        const QRectF r = objectRect(band);
+        if (y >= r.top() && y < r.bottom()) return band;
+    }
+    return nullptr;
 }
 
 void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
     TfrxComponent* hit = objectAt(toUnits(event->position()));
+    if (isTableObject(hit)) hit = cellAt(hit, toUnits(event->position()));
     if (dynamic_cast<TfrxCustomMemoView*>(hit)) editText(hit);
+}
+
+TfrxComponent* DesignCanvas::cellAt(const TfrxComponent* table, QPointF unit) const {
+    const QPointF corner = objectRect(table).topLeft();
+    for (const TableCell& c : tableCells(*table))
+        if (c.rect.translated(corner).contains(unit)) return c.cell;
+    return nullptr;
 }
 
 void DesignCanvas::wheelEvent(QWheelEvent* event) {
@@ -814,9 +923,15 @@ void DesignCanvas::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------- keyboard editing
 
 void DesignCanvas::nudge(int dx, int dy, bool resize, bool fine) {
+    if (m_selection.size() == 1 && isTableCell(m_selection.front())) {
+        // in a table the arrows go from cell to cell
+        if (resize) return;
+        if (TfrxComponent* next = neighbourCell(*m_selection.front(), dx, dy)) setSelection({next});
+        return;
+    }
     std::vector<TfrxComponent*> objects;
     for (TfrxComponent* o : m_selection)
-        if (isView(o)) objects.push_back(o);
+        if (isFree(o) && !(resize && isTableObject(o))) objects.push_back(o);
     if (objects.empty()) return;
     const double step = fine ? 1 : kGridStep;
     m_doc.changeAttributes(resize ? QStringLiteral("Größe ändern") : QStringLiteral("Verschieben"),
@@ -836,7 +951,7 @@ void DesignCanvas::nudge(int dx, int dy, bool resize, bool fine) {
 void DesignCanvas::alignSelection(AlignMode mode) {
     std::vector<TfrxComponent*> objects;
     for (TfrxComponent* o : m_selection)
-        if (isView(o)) objects.push_back(o);
+        if (isFree(o)) objects.push_back(o);
     if (objects.size() < 2) return;
     const QRectF first = objectRect(objects.front());
     m_doc.changeAttributes(QStringLiteral("Ausrichten"), objects, [&] {
@@ -862,11 +977,11 @@ void DesignCanvas::alignSelection(AlignMode mode) {
             case AlignMode::VCenter:
                 o->setTop(o->top() + first.center().y() - r.center().y());
                 break;
-            case AlignMode::SameWidth:
-                o->setWidth(first.width());
+            case AlignMode::SameWidth: // a table's grid sets its size
+                if (!isTableObject(o)) o->setWidth(first.width());
                 break;
             case AlignMode::SameHeight:
-                o->setHeight(first.height());
+                if (!isTableObject(o)) o->setHeight(first.height());
                 break;
             }
         }

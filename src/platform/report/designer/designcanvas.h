@@ -50,10 +50,16 @@ class DesignCanvas : public QWidget {
     QPoint toWidget(QPointF unit) const;
     QPointF toUnits(QPointF widget) const;
     TfrxBand* bandAt(QPointF unit) const;
+    // The band whose area (not its caption strip) holds the height `y`.
+    TfrxBand* bandHolding(double y) const;
     // Topmost view (or band, or nothing) under the point.
     TfrxComponent* objectAt(QPointF unit) const;
+    // The cell of a table object under the point, or nullptr.
+    TfrxComponent* cellAt(const TfrxComponent* table, QPointF unit) const;
     // The band's caption as shown in its strip.
     static QString bandCaption(const TfrxBand& band);
+    // The title bar of a dialog page's window, as the run shows it.
+    static QString dialogTitle(const TfrxDialogPage& dialog);
 
     // Opens the in-place editor of a memo (double click does the same).
     void editText(TfrxComponent* memo);
@@ -102,14 +108,18 @@ class DesignCanvas : public QWidget {
     void ensureLayer();
     void paintLayer(QPainter& painter, const QRectF& unitClip,
                     const std::vector<TfrxComponent*>& skip);
+    void paintWindow(QPainter& painter, const QSizeF& sheet);
     void paintBands(QPainter& painter, const QRectF& unitClip);
     void paintObjects(QPainter& painter, const QRectF& unitClip,
                       const std::vector<TfrxComponent*>& skip);
     void paintOverlay(QPainter& painter);
-    const pages::Item& itemOf(const TfrxComponent* view);
+    // What the renderer draws for a view: one item, or one per cell of a table.
+    const std::vector<pages::Item>& itemsOf(const TfrxComponent* view);
     const QImage& controlImageOf(const TfrxComponent* control);
     std::vector<TfrxComponent*> drawnObjects() const;
     bool isView(const TfrxComponent* object) const;
+    // Views that move and size freely (not the cells of a table, which its grid places).
+    bool isFree(const TfrxComponent* object) const;
     QRectF draggedRect(size_t index) const;
     QRect widgetRect(const QRectF& unit, int grow = 0) const;
     std::vector<QRectF> handleRects(const QRectF& unit) const;
@@ -129,7 +139,7 @@ class DesignCanvas : public QWidget {
     QImage m_layer; // paper, bands and objects at the current zoom
     bool m_layerValid = false;
     QImage m_dragLayer; // the same without the dragged objects
-    std::unordered_map<const TfrxComponent*, pages::Item> m_items;
+    std::unordered_map<const TfrxComponent*, std::vector<pages::Item>> m_items;
     std::unordered_map<const TfrxComponent*, QImage> m_controls;
     QPointer<QPlainTextEdit> m_textEditor;
     TfrxComponent* m_editedMemo = nullptr;

@@ -9,6 +9,13 @@ namespace quandor::designer {
 
 namespace {
 
+template <class Entry> std::vector<TfrxComponent*> objectsOf(const std::vector<Entry>& entries) {
+    std::vector<TfrxComponent*> out;
+    for (const Entry& e : entries)
+        out.push_back(e.object);
+    return out;
+}
+
 // Attributes of objects before and after a change; the change itself has already been made
 // when the command is pushed.
 class AttributesCommand : public QUndoCommand {
@@ -72,15 +79,52 @@ class StructureCommand : public QUndoCommand {
         }
         m_doc.notifyChanged(objects(), true);
     }
-    std::vector<TfrxComponent*> objects() const {
-        std::vector<TfrxComponent*> out;
-        for (const Entry& e : m_entries)
-            out.push_back(e.object);
-        return out;
-    }
+    std::vector<TfrxComponent*> objects() const { return objectsOf(m_entries); }
     DesignDocument& m_doc;
     std::vector<Entry> m_entries;
     bool m_insert;
+};
+
+// Objects changed and put under other parents: undo puts each back at its old index with
+// its old attributes. Like AttributesCommand, the attributes are already changed when pushed.
+class MoveCommand : public QUndoCommand {
+  public:
+    struct Entry {
+        TfrxComponent* object = nullptr;
+        TfrxComponent *from = nullptr, *to = nullptr;
+        int index = -1; // in `from`
+        TfrxXMLAttributes before, after;
+    };
+    MoveCommand(DesignDocument& doc, const QString& text, std::vector<Entry> entries)
+        : QUndoCommand(text), m_doc(doc), m_entries(std::move(entries)) {}
+    void redo() override {
+        for (Entry& e : m_entries) {
+            e.object->attributes() = e.after;
+            if (e.from != e.to) e.to->insertChild(e.from->takeChild(e.object));
+        }
+        m_doc.notifyChanged(objects(), true);
+    }
+    void undo() override {
+        std::vector<Entry*> order;
+        for (Entry& e : m_entries) {
+            e.object->attributes() = e.before;
+            if (e.from != e.to) order.push_back(&e);
+        }
+        // ascending old index, so that each lands where it was
+        std::sort(order.begin(), order.end(),
+                  [](const Entry* a, const Entry* b) { return a->index < b->index; });
+        std::vector<std::unique_ptr<TfrxComponent>> held;
+        for (Entry* e : order)
+            held.push_back(e->to->takeChild(e->object));
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i]->from->insertChild(std::move(held[i]), order[i]->index);
+        m_doc.notifyChanged(objects(), true);
+    }
+
+  private:
+    std::vector<TfrxComponent*> objects() const { return objectsOf(m_entries); }
+    DesignDocument& m_doc;
+    std::vector<Entry> m_entries;
 };
 
 class ReorderCommand : public QUndoCommand {
@@ -208,6 +252,28 @@ void DesignDocument::removeObjects(const QString& text,
     }
     if (entries.empty()) return;
     m_undo.push(new StructureCommand(*this, text, std::move(entries), false));
+}
+
+void DesignDocument::moveObjects(const QString& text, const std::vector<TfrxComponent*>& objects,
+                                 const std::vector<TfrxComponent*>& parents,
+                                 const std::function<void()>& change) {
+    bool reparents = false;
+    for (size_t i = 0; i < objects.size(); ++i)
+        reparents = reparents || (parents[i] && parents[i] != objects[i]->parent());
+    if (!reparents) return changeAttributes(text, objects, change);
+    std::vector<MoveCommand::Entry> entries(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        MoveCommand::Entry& e = entries[i];
+        e.object = objects[i];
+        e.from = objects[i]->parent();
+        e.to = parents[i] ? parents[i] : e.from;
+        e.index = e.from->indexOf(e.object);
+        e.before = e.object->attributes();
+    }
+    change();
+    for (MoveCommand::Entry& e : entries)
+        e.after = e.object->attributes();
+    m_undo.push(new MoveCommand(*this, text, std::move(entries)));
 }
 
 void DesignDocument::reorder(const std::vector<TfrxComponent*>& objects, bool toFront) {

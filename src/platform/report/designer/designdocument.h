@@ -45,6 +45,11 @@ class DesignDocument : public QObject {
     insertObjects(const QString& text,
                   std::vector<std::pair<TfrxComponent*, std::unique_ptr<TfrxComponent>>> objects);
     void removeObjects(const QString& text, const std::vector<TfrxComponent*>& objects);
+    // Runs `change` on the objects (their geometry relative to the new parents) and puts each
+    // object whose entry in `parents` is another component at the end of that one, in one step.
+    void moveObjects(const QString& text, const std::vector<TfrxComponent*>& objects,
+                     const std::vector<TfrxComponent*>& parents,
+                     const std::function<void()>& change);
     // Moves each object to the front (last drawn) or back of its parent's list.
     void reorder(const std::vector<TfrxComponent*>& objects, bool toFront);
     // Variables and dataset list of the report, changed by `change` (an editor dialog), which

@@ -9,6 +9,7 @@
 #include "platform/report/designer/panels/reportoptionsdialog.h"
 #include "platform/report/designer/panels/scripteditor.h"
 #include "platform/report/designer/panels/variableseditor.h"
+#include "platform/report/designer/tablegrid.h"
 #include "platform/report/io/fr3xml.h"
 #include "platform/report/script/script.h"
 #include "platform/report/script/scripterror.h"
@@ -211,14 +212,14 @@ void ReportDesigner::buildMenus() {
         arrange, QStringLiteral("BringToFront"), QStringLiteral("In den &Vordergrund"),
         QKeySequence(QStringLiteral("Ctrl+Shift+Up")),
         [this] {
-            if (DesignCanvas* c = currentCanvas()) m_doc->reorder(c->selection(), true);
+            if (DesignCanvas* c = currentCanvas()) m_doc->reorder(wholeObjects(c), true);
         },
         true);
     addAction(
         arrange, QStringLiteral("SendToBack"), QStringLiteral("In den &Hintergrund"),
         QKeySequence(QStringLiteral("Ctrl+Shift+Down")),
         [this] {
-            if (DesignCanvas* c = currentCanvas()) m_doc->reorder(c->selection(), false);
+            if (DesignCanvas* c = currentCanvas()) m_doc->reorder(wholeObjects(c), false);
         },
         true);
     arrange->addSeparator();
@@ -399,10 +400,11 @@ void ReportDesigner::selectionChanged() {
     DesignCanvas* c = currentCanvas();
     if (c && c->selection().size() == 1) {
         const TfrxComponent* o = c->selection().front();
+        const QSizeF size = c->objectRect(o).size();
         m_status->setText(QStringLiteral("%1 (%2): %3 × %4 cm")
                               .arg(o->name(), o->className())
-                              .arg(o->width() / kUnitsPerCm, 0, 'f', 2)
-                              .arg(o->height() / kUnitsPerCm, 0, 'f', 2));
+                              .arg(size.width() / kUnitsPerCm, 0, 'f', 2)
+                              .arg(size.height() / kUnitsPerCm, 0, 'f', 2));
     } else if (c && c->selection().size() > 1) {
         m_status->setText(QStringLiteral("%1 Objekte markiert").arg(c->selection().size()));
     }
@@ -546,14 +548,22 @@ void ReportDesigner::editPageSetup() {
 
 // ---------------------------------------------------------------- clipboard
 
+std::vector<TfrxComponent*> ReportDesigner::wholeObjects(const DesignCanvas* c) {
+    std::vector<TfrxComponent*> out;
+    for (TfrxComponent* o : c->selection())
+        if (!isTableCell(o)) out.push_back(o);
+    return out;
+}
+
 void ReportDesigner::copy() {
     DesignCanvas* c = currentCanvas();
-    if (!c || c->selection().empty()) return;
+    if (!c || wholeObjects(c).empty()) return;
     QApplication::clipboard()->setText(
-        QString::fromUtf8(objectsToReportText(c->selection(), m_report.decimalSeparator())));
+        QString::fromUtf8(objectsToReportText(wholeObjects(c), m_report.decimalSeparator())));
 }
 
 void ReportDesigner::cut() {
+    if (DesignCanvas* c = currentCanvas(); !c || wholeObjects(c).empty()) return;
     copy();
     remove();
 }
@@ -561,7 +571,16 @@ void ReportDesigner::cut() {
 void ReportDesigner::remove() {
     DesignCanvas* c = currentCanvas();
     if (!c || c->selection().empty()) return;
-    m_doc->removeObjects(QStringLiteral("Löschen"), c->selection());
+    if (wholeObjects(c).empty()) {
+        // a table keeps its cells: deleting one empties it
+        const std::vector<TfrxComponent*> cells = c->selection();
+        m_doc->changeAttributes(QStringLiteral("Text löschen"), cells, [&] {
+            for (TfrxComponent* cell : cells)
+                static_cast<TfrxCustomMemoView*>(cell)->setMemoText(QString());
+        });
+        return;
+    }
+    m_doc->removeObjects(QStringLiteral("Löschen"), wholeObjects(c));
 }
 
 void ReportDesigner::paste() {
@@ -581,8 +600,10 @@ void ReportDesigner::paste() {
     TfrxComponent* band = nullptr;
     if (reportPage) {
         if (!c->selection().empty()) {
-            band = dynamic_cast<TfrxBand*>(c->selection().front());
-            if (!band) band = dynamic_cast<TfrxBand*>(c->selection().front()->parent());
+            TfrxComponent* selected = c->selection().front();
+            if (TfrxComponent* table = tableOf(selected)) selected = table;
+            band = dynamic_cast<TfrxBand*>(selected);
+            if (!band) band = dynamic_cast<TfrxBand*>(selected->parent());
         }
         if (!band && !reportPage->bands().empty()) band = reportPage->bands().front();
     }
@@ -614,7 +635,8 @@ void ReportDesigner::paste() {
             parent = reportPage;
         else if (isControl && dynamic_cast<TfrxDialogPage*>(&c->page()))
             parent = &c->page();
-        else if (!isBand && !isControl && dynamic_cast<TfrxView*>(o.get()))
+        else if (!isBand && !isControl &&
+                 (dynamic_cast<TfrxView*>(o.get()) || isTableObject(o.get())))
             parent = band ? band : (reportPage ? static_cast<TfrxComponent*>(reportPage) : nullptr);
         if (!parent) continue;
         if (isBand) {

@@ -72,6 +72,8 @@ class ReportDesigner : public QMainWindow {
     void documentChanged(const std::vector<TfrxComponent*>& objects, bool structure);
     void selectionChanged();
     void commitScript();
+    // The selection without table cells (which only exist inside their table).
+    static std::vector<TfrxComponent*> wholeObjects(const DesignCanvas* canvas);
     void copy();
     void cut();
     void remove();

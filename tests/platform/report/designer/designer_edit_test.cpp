@@ -34,18 +34,9 @@ const char* const kReport = R"(<?xml version="1.0" encoding="utf-8"?>
 </TfrxReport>
 )";
 
-class DesignerEditTest : public DesignerTest {
+class DesignerEditTest : public DesignerTextTest {
   protected:
-    DesignerEditTest() {
-        TfrxXMLDocument document;
-        document.LoadFromBytes(kReport, u"test.fr3"_qs);
-        TfrxReportFile::read(report, document, dir.filePath(u"test.fr3"_qs));
-        report.setFileName(dir.filePath(u"test.fr3"_qs));
-        open(report);
-    }
-    TfrxComponent* object(const char* name) { return report.FindObject(QString::fromLatin1(name)); }
-    QTemporaryDir dir;
-    TfrxReport report;
+    DesignerEditTest() : DesignerTextTest(kReport) {}
 };
 
 TEST_F(DesignerEditTest, ClicksShiftClicksAndRubberBandSelect) {

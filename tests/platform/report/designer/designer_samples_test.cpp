@@ -3,8 +3,6 @@
 // position (compared as decoded XML, element by element).
 #include "designerfixture.h"
 
-#include "platform/report/io/fr3xml.h"
-
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -17,32 +15,6 @@ std::vector<std::string> sampleFiles() {
                                 .entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name))
         out.push_back(f.toStdString());
     return out;
-}
-
-// "element path: attribute" for each attribute that differs (or is only on one side), and
-// for elements present on one side only.
-void compare(const TfrxXMLItem& a, const TfrxXMLItem& b, const QString& path, QStringList& out) {
-    const QString here =
-        path + u'/' + a.name() +
-        (a.prop(u"Name"_qs).isEmpty() ? QString() : u'[' + a.prop(u"Name"_qs) + u']');
-    if (a.name() != b.name()) {
-        out << here + u": element "_qs + b.name();
-        return;
-    }
-    QSet<QString> names;
-    for (const auto& attr : a.attributes().items())
-        names.insert(attr.name);
-    for (const auto& attr : b.attributes().items())
-        names.insert(attr.name);
-    QStringList sorted(names.begin(), names.end());
-    sorted.sort();
-    for (const QString& n : sorted)
-        if (a.attributes().has(n) != b.attributes().has(n) ||
-            a.attributes().value(n) != b.attributes().value(n))
-            out << here + u": "_qs + n;
-    if (a.count() != b.count()) out << here + u": children"_qs;
-    for (int i = 0; i < std::min(a.count(), b.count()); ++i)
-        compare(*a.item(i), *b.item(i), here, out);
 }
 
 class DesignerSampleTest : public DesignerTest,
@@ -86,7 +58,7 @@ TEST_P(DesignerSampleTest, MovingOneObjectChangesOnlyItsPosition) {
     before.LoadFromFile(original);
     after.LoadFromFile(saved);
     QStringList differences;
-    compare(*before.root(), *after.root(), QString(), differences);
+    compareXml(*before.root(), *after.root(), QString(), differences);
     ASSERT_EQ(differences.size(), 1) << differences.join(u'\n').toStdString();
     EXPECT_TRUE(differences[0].endsWith(u'[' + target->name() + u"]: Left"_qs))
         << differences[0].toStdString();

@@ -5,14 +5,45 @@
 
 #include "platform/report/designer/designcanvas.h"
 #include "platform/report/designer/reportdesigner.h"
+#include "platform/report/io/fr3xml.h"
+#include "platform/report/io/reportfile.h"
 #include "platform/ui/messagebox.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace quandor::test {
+
+// "element path: attribute" for each attribute that differs (or is only on one side), and
+// for elements present on one side only.
+inline void compareXml(const TfrxXMLItem& a, const TfrxXMLItem& b, const QString& path,
+                       QStringList& out) {
+    const QString here =
+        path + u'/' + a.name() +
+        (a.prop(u"Name"_qs).isEmpty() ? QString() : u'[' + a.prop(u"Name"_qs) + u']');
+    if (a.name() != b.name()) {
+        out << here + u": element "_qs + b.name();
+        return;
+    }
+    QSet<QString> names;
+    for (const auto& attr : a.attributes().items())
+        names.insert(attr.name);
+    for (const auto& attr : b.attributes().items())
+        names.insert(attr.name);
+    QStringList sorted(names.begin(), names.end());
+    sorted.sort();
+    for (const QString& n : sorted)
+        if (a.attributes().has(n) != b.attributes().has(n) ||
+            a.attributes().value(n) != b.attributes().value(n))
+            out << here + u": "_qs + n;
+    if (a.count() != b.count()) out << here + u": children"_qs;
+    for (int i = 0; i < std::min(a.count(), b.count()); ++i)
+        compareXml(*a.item(i), *b.item(i), here, out);
+}
 
 class DesignerTest : public ::testing::Test {
   protected:
@@ -63,6 +94,21 @@ class DesignerTest : public ::testing::Test {
     QStringList boxes;
     DialogResponderScope m_responder;
     std::unique_ptr<designer::ReportDesigner> m_designer;
+};
+
+// The designer on a report read from a text, as test.fr3 of a temporary folder.
+class DesignerTextTest : public DesignerTest {
+  protected:
+    explicit DesignerTextTest(const char* text) {
+        TfrxXMLDocument document;
+        document.LoadFromBytes(text, u"test.fr3"_qs);
+        TfrxReportFile::read(report, document, dir.filePath(u"test.fr3"_qs));
+        report.setFileName(dir.filePath(u"test.fr3"_qs));
+        open(report);
+    }
+    TfrxComponent* object(const char* name) { return report.FindObject(QString::fromLatin1(name)); }
+    QTemporaryDir dir;
+    TfrxReport report;
 };
 
 } // namespace quandor::test

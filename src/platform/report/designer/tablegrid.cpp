@@ -1,0 +1,92 @@
+#include "platform/report/designer/tablegrid.h"
+
+#include <algorithm>
+
+namespace quandor::designer {
+
+namespace {
+
+bool isClass(const TfrxComponent* o, QLatin1String name) {
+    return o && o->className().compare(name, Qt::CaseInsensitive) == 0;
+}
+bool isRow(const TfrxComponent* o) {
+    return isClass(o, QLatin1String("TfrxTableRow"));
+}
+bool isColumn(const TfrxComponent* o) {
+    return isClass(o, QLatin1String("TfrxTableColumn"));
+}
+
+} // namespace
+
+bool isTableObject(const TfrxComponent* object) {
+    return isClass(object, QLatin1String("TfrxTableObject"));
+}
+
+bool isTableCell(const TfrxComponent* object) {
+    return isClass(object, QLatin1String("TfrxTableCell")) && tableOf(object);
+}
+
+TfrxComponent* tableOf(const TfrxComponent* object) {
+    if (!object) return nullptr;
+    TfrxComponent* p = object->parent();
+    if (isRow(p) && !isRow(object) && !isColumn(object))
+        p = p->parent(); // a cell
+    else if (!isRow(object) && !isColumn(object))
+        return nullptr;
+    return isTableObject(p) ? p : nullptr;
+}
+
+QSizeF tableSize(const TfrxComponent& table) {
+    QSizeF size(0, 0);
+    for (const TfrxComponent* c : table.children()) {
+        if (isColumn(c)) size.rwidth() += std::max(0.0, c->width());
+        if (isRow(c)) size.rheight() += std::max(0.0, c->height());
+    }
+    return size;
+}
+
+std::vector<TableCell> tableCells(const TfrxComponent& table) {
+    std::vector<double> lefts, widths;
+    double x = 0;
+    for (const TfrxComponent* c : table.children())
+        if (isColumn(c)) {
+            lefts.push_back(x);
+            widths.push_back(std::max(0.0, c->width()));
+            x += widths.back();
+        }
+    std::vector<TableCell> out;
+    double y = 0;
+    int row = 0;
+    for (TfrxComponent* r : table.children()) {
+        if (!isRow(r)) continue;
+        const double height = std::max(0.0, r->height());
+        int column = 0;
+        for (TfrxComponent* cell : r->children()) {
+            // cells beyond the columns have no place to show
+            if (size_t(column) >= lefts.size()) break;
+            out.push_back({cell, QRectF(lefts[size_t(column)], y, widths[size_t(column)], height),
+                           row, column});
+            ++column;
+        }
+        y += height;
+        ++row;
+    }
+    return out;
+}
+
+TfrxComponent* neighbourCell(const TfrxComponent& cell, int columns, int rows) {
+    const TfrxComponent* table = tableOf(&cell);
+    if (!table) return nullptr;
+    const std::vector<TableCell> cells = tableCells(*table);
+    auto at = std::find_if(cells.begin(), cells.end(),
+                           [&](const TableCell& c) { return c.cell == &cell; });
+    if (at == cells.end()) return nullptr;
+    const int row = std::clamp(at->row + rows, 0, cells.back().row);
+    // the row's cells, then the wanted column of them or its last
+    const TableCell* found = nullptr;
+    for (const TableCell& c : cells)
+        if (c.row == row && (!found || c.column <= at->column + columns)) found = &c;
+    return found ? found->cell : nullptr;
+}
+
+} // namespace quandor::designer
