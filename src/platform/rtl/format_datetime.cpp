@@ -8,7 +8,11 @@ namespace quandor {
 namespace {
 
 QString pad(int v, int width) {
-    return QStringLiteral("%1").arg(v, width, 10, QChar(u'0'));
+    if (v < 0) return QStringLiteral("%1").arg(v, width, 10, QChar(u'0'));
+    // every date of every report row comes through here: no argument parsing
+    QString s = QString::number(v);
+    if (s.size() < width) s.prepend(QString(width - s.size(), u'0'));
+    return s;
 }
 
 bool startsWithCI(const QString& s, qsizetype pos, const char* what) {

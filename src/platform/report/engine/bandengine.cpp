@@ -456,26 +456,51 @@ void ReportRun::closeGroups(Frame& f, size_t downTo) {
     m_snapshot = nullptr;
 }
 
-// Footers print after the dataset moved on; they see the record before.
+// Footers print after the dataset moved on; they see the record before. Each row keeps the
+// fields that a footer's texts, the script or a report variable names (copying every field
+// of every row cost more than printing the row).
 void ReportRun::takeSnapshot(Frame& f) {
     CompiledBand& b = *f.band;
-    bool needed = b.footer != nullptr;
-    for (const CompiledBand* g : b.groups)
-        needed = needed || g->groupFooter;
-    if (!needed || !b.dataset) return;
-    // the keys are made once; each row only overwrites the values
-    const QStringList names = b.dataset->fieldNames();
-    if (f.snapshotKeys.size() != names.size()) {
-        f.snapshot.clear();
-        f.snapshotKeys.clear();
-        for (const QString& name : names)
-            f.snapshotKeys << name.toLower();
+    if (!b.dataset) return;
+    if (!f.snapshotPlanned) {
+        f.snapshotPlanned = true;
+        const QString texts = footerTexts(b);
+        if (!texts.isEmpty())
+            for (const QString& name : b.dataset->fieldNames())
+                if (texts.contains(name, Qt::CaseInsensitive)) {
+                    f.snapshotNames << name;
+                    f.snapshotKeys << name.toLower();
+                }
     }
-    for (qsizetype i = 0; i < names.size(); ++i) {
+    for (qsizetype i = 0; i < f.snapshotNames.size(); ++i) {
         Variant& slot = f.snapshot[f.snapshotKeys[i]];
         slot = Variant();
-        b.dataset->value(names[i], slot);
+        b.dataset->value(f.snapshotNames[i], slot);
     }
+}
+
+// What the footers of a data band and of its groups can read while they print: their texts
+// and those of their child bands, the script and the report variables. Empty without footers.
+QString ReportRun::footerTexts(const CompiledBand& b) const {
+    std::vector<const CompiledBand*> bands;
+    if (b.footer) bands.push_back(b.footer);
+    for (const CompiledBand* g : b.groups)
+        if (g->groupFooter) bands.push_back(g->groupFooter);
+    if (bands.empty()) return {};
+    QString texts = m_report.ScriptText();
+    const TfrxVariables& vars = m_report.Variables();
+    for (int i = 0; i < vars.Count(); ++i)
+        texts += u'\n' + vars.value(i);
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const CompiledBand& band = *bands[i];
+        if (band.child && std::find(bands.begin(), bands.end(), band.child) == bands.end())
+            bands.push_back(band.child);
+        texts += u'\n' + band.outlineText.text();
+        for (const auto& v : band.views)
+            texts += u'\n' + v->text + u'\n' + v->highlight.text() + u'\n' + v->expression.text() +
+                     u'\n' + v->dataField;
+    }
+    return texts;
 }
 
 // ---------------------------------------------------------------- pages

@@ -68,10 +68,12 @@ class ReportRun : public ScriptHost,
         int row = 0, line = 0;
         bool firstRow = true, headerPrinted = false;
         std::vector<Variant> groupValues;
-        QHash<QString, Variant> snapshot; // the previous record, for footers
-        QStringList snapshotKeys;         // its field names in lower case
-        double x = 0;                     // left offset of a subreport
-        double resumeY = 0;               // where the band holding the subreport ends
+        QHash<QString, Variant> snapshot; // fields of the previous record, for footers
+        QStringList snapshotNames;        // which fields: those the footers may read
+        QStringList snapshotKeys;         // their names in lower case
+        bool snapshotPlanned = false;
+        double x = 0;       // left offset of a subreport
+        double resumeY = 0; // where the band holding the subreport ends
     };
     struct BandImage {
         CompiledBand* band = nullptr;
@@ -93,6 +95,7 @@ class ReportRun : public ScriptHost,
     void closeFrame(Frame& f);
     void closeGroups(Frame& f, size_t downTo);
     void takeSnapshot(Frame& f);
+    QString footerTexts(const CompiledBand& b) const;
 
     void beginReportPage();
     void beginPage();

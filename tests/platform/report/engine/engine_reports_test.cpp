@@ -388,6 +388,31 @@ Case scriptHidesMemo() {
             }};
 }
 
+// Footers see the record before the group changed, also where only the script reads it.
+Case footerScriptReadsLastRecord() {
+    return {"FooterScriptReadsLastRecord",
+            [](ReportBuilder& r, ReportDataSetList& ds) {
+                ds.add(QStringLiteral("D"),
+                       fixture({"Grp", "Name"}, {{QStringLiteral("A"), QStringLiteral("a1")},
+                                                 {QStringLiteral("A"), QStringLiteral("a2")},
+                                                 {QStringLiteral("B"), QStringLiteral("b1")}}));
+                r.report.setScriptText(
+                    QStringLiteral("procedure GFOnBeforePrint(Sender: TfrxComponent);\r\nbegin\r\n"
+                                   "  Letzter.Text := 'zuletzt ' + <D.\"Name\">;\r\nend;\r\n\r\n"
+                                   "begin\r\nend."));
+                auto* p = r.page();
+                r.band(p, "TfrxGroupHeader", "GH", 0, 20, {{"Condition", "<D.\"Grp\">"}});
+                r.band(p, "TfrxMasterData", "MD", 30, 20, {{"DataSetName", "D"}});
+                r.memo(r.band(p, "TfrxGroupFooter", "GF", 60, 20,
+                              {{"OnBeforePrint", "GFOnBeforePrint"}}),
+                       "Letzter", 0, 0, 100, 20, QString());
+            },
+            [] {
+                return QStringList{row(1, "GF", "Letzter", 60, "zuletzt a2"),
+                                   row(1, "GF", "Letzter", 120, "zuletzt b1")};
+            }};
+}
+
 // Without a window the dialog page's stored values are what expressions read.
 Case dialogInBatch() {
     return {
@@ -647,9 +672,9 @@ INSTANTIATE_TEST_SUITE_P(
                       masterDetailSubdetail(), stretchOverPageBreak(), keepTogether(),
                       startNewPage(), reprintOnNewPage(), childBands(), multiColumn(),
                       rowCountBand(), subreport(), memoContent(), scriptHidesMemo(),
-                      dialogInBatch(), barcode(), scriptNewPage(), dbDatasetComponent(), overlay(),
-                      columnFooter(), resetPageNumbers(), resetPageNumbersOnEmptyPage(),
-                      longDelimiters(), scriptSetsVariable()),
+                      footerScriptReadsLastRecord(), dialogInBatch(), barcode(), scriptNewPage(),
+                      dbDatasetComponent(), overlay(), columnFooter(), resetPageNumbers(),
+                      resetPageNumbersOnEmptyPage(), longDelimiters(), scriptSetsVariable()),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Group headers with an OutlineText make the outline: one entry per group, on its page.
