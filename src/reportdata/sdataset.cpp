@@ -28,9 +28,10 @@ template <typename F> void namingErrors(const QString& componentName, F&& step) 
 
 // The records of a report table or query as the band engine reads them: forward, with
 // errors naming the component.
-class SDatasetRecords : public ReportDataset {
+class SDatasetRecords : public TDataSetReportDataset {
   public:
-    SDatasetRecords(TfrxSDataset& owner, TsTable& table) : m_owner(owner), m_table(table) {}
+    SDatasetRecords(TfrxSDataset& owner, TsTable& table)
+        : TDataSetReportDataset(table), m_owner(owner), m_table(table) {}
     void open() override {
         namingErrors(m_owner.name(), [&] {
             m_owner.refreshRunParams();
@@ -52,28 +53,10 @@ class SDatasetRecords : public ReportDataset {
         namingErrors(m_owner.name(), [&] { m_table.Next(); });
         ++m_recNo;
     }
-    bool eof() const override { return !m_table.Active() || m_table.Eof(); }
-    int recNo() const override { return m_recNo; }
-    QStringList fieldNames() const override {
-        QStringList names;
-        m_table.GetFieldNames(names);
-        return names;
-    }
-    bool value(const QString& field, Variant& value) const override {
-        const TField* f = m_table.FindField(field);
-        if (!f) return false;
-        value = f->IsNull() ? Variant::Null() : f->Value();
-        return true;
-    }
-    QString displayText(const QString& field) const override {
-        const TField* f = m_table.FindField(field);
-        return f ? f->DisplayText() : QString();
-    }
 
   private:
     TfrxSDataset& m_owner;
     TsTable& m_table;
-    int m_recNo = 0;
 };
 
 bool sameValue(const Variant& a, const Variant& b) {

@@ -208,6 +208,43 @@ TEST_F(ShopReports, DetailQueryFollowsTheMasterRecordByParameterName) {
     EXPECT_EQ(prepare(report), texts);
 }
 
+// The engine looks a field up once and reads it by its handle in every record; the handle
+// follows the field when the query reads another statement with its columns in another order.
+TEST_F(ShopReports, FieldHandleFollowsTheFieldWhenTheColumnsAreMadeAnew) {
+    TfrxSQuery query;
+    query.SetSQL(u"select NR, NAME from KUNDEN order by NR"_s);
+    const std::shared_ptr<ReportDataset> records = query.reportDataset();
+    records->first();
+    const int name = records->fieldHandle(u"name"_s);
+    ASSERT_GE(name, 0);
+    EXPECT_EQ(records->fieldHandle(u"NAME"_s), name);
+    EXPECT_EQ(records->fieldHandle(u"WEG"_s), -1);
+    const auto read = [&](int handle) {
+        Variant v;
+        return records->valueAt(handle, v) ? v.toString() : u"(weg)"_s;
+    };
+    QStringList names;
+    for (; !records->eof(); records->next())
+        names << read(name);
+    EXPECT_EQ(names, (QStringList{u"Adler"_s, u"Berg"_s, u"Cramer"_s}));
+
+    const struct {
+        QString sql;
+        QString expected;
+    } statements[] = {
+        {u"select NAME, NR from KUNDEN where NR = 2"_s, u"Berg"_s},
+        {u"select NR, KUNDENNR, NAME from KUNDEN, BELEG where NR = KUNDENNR and NR = 3"_s,
+         u"Cramer"_s},
+        {u"select NR from KUNDEN"_s, u"(weg)"_s},
+    };
+    for (const auto& s : statements) {
+        query.Table().Close();
+        query.SetSQL(s.sql);
+        records->first();
+        EXPECT_EQ(read(name), s.expected) << s.sql.toStdString();
+    }
+}
+
 // A parameter's expression is evaluated in the run: constants, report variables, functions,
 // and the fields of another dataset, read again for each of its records.
 struct ExpressionCase {

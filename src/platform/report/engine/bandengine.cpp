@@ -1031,20 +1031,25 @@ Variant ReportRun::fieldOf(const QString& dataset, const QString& field) {
 }
 
 bool ReportRun::fieldValue(const QString& dataset, const QString& field, Variant& value) {
-    // expressions hand the name as written: looked up once per spelling, not per row
-    auto known = m_datasetsByName.constFind(dataset);
-    if (known == m_datasetsByName.constEnd())
-        known = m_datasetsByName.insert(dataset, datasetNamed(dataset));
-    ReportDataset* d = *known;
-    if (!d) throw Exception(QStringLiteral("Datenquelle \"%1\" nicht gefunden").arg(dataset));
-    if (m_snapshot && d == m_snapshotDataset) {
-        const auto it = m_snapshot->constFind(field.toLower());
+    // each spelling of a reference is parsed once and keeps its text: found again by where
+    // the text lies, the dataset and its field looked up only the first time
+    auto ref = m_fieldRefs.find(field.constData());
+    if (ref == m_fieldRefs.end() || ref->field != field || ref->dataset != dataset) {
+        ReportDataset* d = datasetNamed(dataset);
+        if (!d) throw Exception(QStringLiteral("Datenquelle \"%1\" nicht gefunden").arg(dataset));
+        if (m_fieldRefs.size() >= 4096) m_fieldRefs.clear(); // texts made anew for each call
+        ref = m_fieldRefs.insert(field.constData(), {dataset, field, field.toLower(), d, -1});
+    }
+    if (m_snapshot && ref->source == m_snapshotDataset) {
+        const auto it = m_snapshot->constFind(ref->lowerField);
         if (it != m_snapshot->constEnd()) {
             value = *it;
             return true;
         }
     }
-    if (!d->value(field, value))
+    // a dataset that has no fields yet is asked again
+    if (ref->handle < 0) ref->handle = ref->source->fieldHandle(field);
+    if (ref->handle < 0 || !ref->source->valueAt(ref->handle, value))
         throw Exception(
             QStringLiteral("Feld \"%1\" in Datenquelle \"%2\" nicht gefunden").arg(field, dataset));
     return true;

@@ -141,7 +141,13 @@ class ReportRun : public ScriptHost,
     QHash<QString, Variant> m_setVariables;
     QHash<QString, ScriptExpression> m_variableExpressions;
     QHash<QString, ScriptExpression> m_paramExpressions; // query parameters
-    QHash<QString, ReportDataset*> m_datasetsByName;     // as expressions spell them
+    // Field references as expressions spell them, keyed by where the field name's text lies
+    struct FieldRef {
+        QString dataset, field, lowerField; // kept: the texts stay where they are
+        ReportDataset* source = nullptr;
+        int handle = -1;
+    };
+    QHash<const QChar*, FieldRef> m_fieldRefs;
     int m_variableDepth = 0;
     double m_startDate = 0, m_startTime = 0;
 

@@ -8,9 +8,17 @@
 
 namespace quandor {
 
-QString ReportDataset::displayText(const QString& field) const {
-    Variant v;
-    return value(field, v) && !v.isNullOrUnassigned() ? v.toString() : QString();
+int ReportDataset::fieldHandle(const QString& field) {
+    Variant probe;
+    if (!value(field, probe)) return -1;
+    for (qsizetype i = 0; i < m_handleNames.size(); ++i)
+        if (m_handleNames[i].compare(field, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    m_handleNames << field;
+    return static_cast<int>(m_handleNames.size() - 1);
+}
+
+bool ReportDataset::valueAt(int handle, Variant& out) const {
+    return value(m_handleNames.at(handle), out);
 }
 
 // ---------------------------------------------------------------- program datasets
@@ -43,13 +51,30 @@ QStringList TDataSetReportDataset::fieldNames() const {
 bool TDataSetReportDataset::value(const QString& field, Variant& value) const {
     const TField* f = m_dataSet.FindField(field);
     if (!f) return false;
-    value = f->IsNull() ? Variant::Null() : f->Value();
+    value = f->AsVariant();
     return true;
 }
 
-QString TDataSetReportDataset::displayText(const QString& field) const {
+int TDataSetReportDataset::fieldHandle(const QString& field) {
     const TField* f = m_dataSet.FindField(field);
-    return f ? f->DisplayText() : QString();
+    if (!f) return -1;
+    for (size_t i = 0; i < m_handles.size(); ++i)
+        if (m_handles[i].name == f->FieldName()) return static_cast<int>(i);
+    m_handles.push_back({f->FieldName(), f->Index()});
+    return static_cast<int>(m_handles.size() - 1);
+}
+
+bool TDataSetReportDataset::valueAt(int handle, Variant& value) const {
+    Handle& h = m_handles.at(static_cast<size_t>(handle));
+    // fields made anew (the dataset was opened again) are found again by name
+    if (h.index >= m_dataSet.FieldCount() ||
+        m_dataSet.Fields(h.index).FieldName().constData() != h.name.constData()) {
+        const TField* f = m_dataSet.FindField(h.name);
+        if (!f) return false;
+        h = {f->FieldName(), f->Index()};
+    }
+    value = m_dataSet.Fields(h.index).AsVariant();
+    return true;
 }
 
 // ---------------------------------------------------------------- user datasets
@@ -63,13 +88,21 @@ UserDataset::UserDataset(QStringList fieldNames, int rowCount, ValueFunction val
 bool UserDataset::value(const QString& field, Variant& value) const {
     const auto it = m_index.constFind(field.toLower());
     if (it == m_index.constEnd()) return false;
+    return valueAt(*it, value);
+}
+
+int UserDataset::fieldHandle(const QString& field) {
+    return m_index.value(field.toLower(), -1);
+}
+
+bool UserDataset::valueAt(int handle, Variant& value) const {
     if (m_row != m_lastRowRead) {
         m_lastRowRead = m_row;
         ++m_rowsRead;
     }
     // past the end the dataset stays on its last record, as footers expect
     const int row = std::min(m_row, m_rowCount - 1);
-    value = row >= 0 ? m_valueOf(row, *it) : Variant::Null();
+    value = row >= 0 ? m_valueOf(row, handle) : Variant::Null();
     return true;
 }
 

@@ -29,8 +29,15 @@ class ReportDataset {
     // False when the dataset has no such field (name compared without regard to case).
     // Past the last record the values are those of the last record.
     virtual bool value(const QString& field, Variant& value) const = 0;
-    // The text a memo bound to the field shows.
-    virtual QString displayText(const QString& field) const;
+    // A field looked up once for reading it in every record: a handle for valueAt(), -1 when
+    // the dataset has no such field now. A handle stays good when the dataset makes its
+    // fields anew (it looks the name up again then).
+    virtual int fieldHandle(const QString& field);
+    // The field's value in the current record, as value() gives it; false when it is gone.
+    virtual bool valueAt(int handle, Variant& value) const;
+
+  private:
+    QStringList m_handleNames; // by default a handle reads by name
 };
 
 // Any dataset of the program (the in-memory table among them), read through its cursor.
@@ -44,11 +51,21 @@ class TDataSetReportDataset : public ReportDataset {
     int recNo() const override { return m_recNo; }
     QStringList fieldNames() const override;
     bool value(const QString& field, Variant& value) const override;
-    QString displayText(const QString& field) const override;
+    int fieldHandle(const QString& field) override;
+    bool valueAt(int handle, Variant& value) const override;
+
+  protected:
+    int m_recNo = 0;
 
   private:
     TDataSet& m_dataSet;
-    int m_recNo = 0;
+    // The field's place in the dataset and its name: while the field there holds this very
+    // text, it is the same field (the kept copy keeps the text where it is).
+    struct Handle {
+        QString name;
+        int index = 0;
+    };
+    mutable std::vector<Handle> m_handles;
 };
 
 // A dataset that stores nothing: a row count and a function giving a field's value in a row
@@ -63,6 +80,8 @@ class UserDataset : public ReportDataset {
     int recNo() const override { return m_row; }
     QStringList fieldNames() const override { return m_fieldNames; }
     bool value(const QString& field, Variant& value) const override;
+    int fieldHandle(const QString& field) override;
+    bool valueAt(int handle, Variant& value) const override;
     // Rows handed out so far (first() restarts the count): how much was read.
     qint64 rowsRead() const { return m_rowsRead; }
 

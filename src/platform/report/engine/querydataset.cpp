@@ -63,10 +63,17 @@ QStringList QueryDataset::fieldNames() const {
 }
 
 bool QueryDataset::value(const QString& field, Variant& value) const {
-    if (!m_statement) return false;
-    const int i = m_statement->ColumnIndex(field);
-    if (i < 0) return false;
-    value = static_cast<size_t>(i) < m_row.size() ? m_row[static_cast<size_t>(i)] : Variant::Null();
+    return valueAt(m_statement ? m_statement->ColumnIndex(field) : -1, value);
+}
+
+int QueryDataset::fieldHandle(const QString& field) {
+    return m_statement ? m_statement->ColumnIndex(field) : -1;
+}
+
+bool QueryDataset::valueAt(int handle, Variant& value) const {
+    if (!m_statement || handle < 0) return false;
+    const auto i = static_cast<size_t>(handle);
+    value = i < m_row.size() ? m_row[i] : Variant::Null();
     return true;
 }
 

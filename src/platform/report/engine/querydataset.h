@@ -27,6 +27,9 @@ class QueryDataset : public ReportDataset {
     int recNo() const override { return m_recNo; }
     QStringList fieldNames() const override;
     bool value(const QString& field, Variant& value) const override;
+    // The column of the field: the SQL text stays, so does the column.
+    int fieldHandle(const QString& field) override;
+    bool valueAt(int handle, Variant& value) const override;
 
   private:
     void fetch();
