@@ -38,8 +38,9 @@ namespace quandor::designer {
 namespace {
 
 void showError(const QString& text) {
+    // plain text, passed as an argument so that a "%" in it is no format
     auto box = BuildCodedMessageBox(QStringLiteral("XO"), QStringLiteral("Reportdesigner"),
-                                    text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
+                                    QStringLiteral("%s"), {Variant(text)});
     ShowMessageBox(*box);
 }
 

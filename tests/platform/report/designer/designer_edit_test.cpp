@@ -237,7 +237,11 @@ TEST_F(DesignerEditTest, AFolderThatCannotBeWrittenKeepsTheDesignerOpenWithTheCh
     // /proc takes no new files, whoever runs the test
     EXPECT_FALSE(m_designer->saveAs(u"/proc/quandor-designer-test.fr3"_qs));
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].contains(u"konnte nicht gespeichert werden"_qs));
+    // plain text, as the box shows it: no markup, no escaped quotes
+    EXPECT_TRUE(boxes[0].startsWith(u"Der Report konnte nicht gespeichert werden:\n"_qs))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(u"'/proc/quandor-designer-test.fr3'"_qs))
+        << boxes[0].toStdString();
     EXPECT_TRUE(m_designer->document().isModified());
     EXPECT_TRUE(m_designer->isVisible());
     EXPECT_EQ(report.FileName(), dir.filePath(u"test.fr3"_qs));
