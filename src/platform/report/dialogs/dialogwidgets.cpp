@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 namespace quandor {
 
@@ -22,6 +23,28 @@ const QDate DateBase(1899, 12, 30);
 
 bool is(const DialogControlState& s, const char* className) {
     return s.className.compare(QLatin1String(className), Qt::CaseInsensitive) == 0;
+}
+
+// Captions stay whole although this platform's fonts are wider than those the dialog was laid
+// out with: a label sizes itself to its text unless AutoSize is off, check boxes and radio
+// buttons widen to the right, push buttons about their centre.
+void fitCaption(const DialogControlState& s, QWidget& w) {
+    if (auto* label = qobject_cast<QLabel*>(&w)) {
+        if (!s.source->boolProp(QStringLiteral("AutoSize"), true)) return;
+        w.resize(label->sizeHint().width(), w.height());
+        return;
+    }
+    auto* button = qobject_cast<QAbstractButton*>(&w);
+    if (!button || button->text().isEmpty()) return;
+    const int needed = qobject_cast<QPushButton*>(&w)
+                           ? w.fontMetrics().horizontalAdvance(button->text()) +
+                                 2 * w.style()->pixelMetric(QStyle::PM_ButtonMargin)
+                           : w.sizeHint().width();
+    if (needed <= w.width()) return;
+    if (qobject_cast<QPushButton*>(&w))
+        w.setGeometry(w.x() - (needed - w.width()) / 2, w.y(), needed, w.height());
+    else
+        w.resize(needed, w.height());
 }
 
 } // namespace
@@ -116,6 +139,7 @@ void stateToWidget(const DialogControlState& s, QWidget& w) {
         date->setDate(DateBase.addDays(static_cast<qint64>(s.date)));
     } else if (auto* group = qobject_cast<QGroupBox*>(&w))
         group->setTitle(s.caption);
+    fitCaption(s, w);
 }
 
 void widgetToState(const QWidget& w, DialogControlState& s) {

@@ -1,6 +1,7 @@
 #include "platform/report/dialogs/qtdialogrunner.h"
 
 #include "platform/report/dialogs/dialogwidgets.h"
+#include "platform/report/engine/memoformat.h"
 #include "platform/report/model/objects.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@ bool QtDialogRunner::run(const TfrxDialogPage& page, DialogSession& session) {
     QDialog dialog;
     dialog.setObjectName(page.name());
     dialog.setWindowTitle(page.caption());
+    dialog.setFont(qfontOf(page.font())); // the controls take it as their parent font
     dialog.setFixedSize(qRound(page.clientWidth()), qRound(page.clientHeight()));
     std::vector<DialogControlState>& controls = session.controls();
     QHash<const TfrxComponent*, QWidget*> widgets;
