@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sys/resource.h>
@@ -122,48 +123,58 @@ double directPainter(const pages::PreparedReport& prepared, const QString& file)
     return timer.nsecsElapsed() / 1e9;
 }
 
-// Child: prepare and write the PDF once, then the direct loop; prints
-// "seconds peak_kb pages direct_seconds prepare_seconds".
-int runOnce(int rows) {
+// Child: prepare and write the PDF, then the direct loop, `rounds` times in turn, each the
+// best of its rounds (single runs on a busy machine vary by half); prints
+// "seconds peak_kb pages direct_seconds prepare_seconds first_round_seconds".
+int runOnce(int rows, int rounds) {
     QTemporaryDir dir;
     TfrxReport report;
     listReport(report);
-    ReportEngineOptions options;
-    options.maxMemoryMb = MemoryLimitMb;
-    options.datasets.add(QStringLiteral("D"), rowsOf(rows));
-    QElapsedTimer timer;
-    timer.start();
-    ReportEngine engine;
-    engine.start(report, options);
-    engine.prepareAll();
-    const double prepared = timer.nsecsElapsed() / 1e9;
-    exporting::exportPdf(engine.preparedReport(), dir.filePath(QStringLiteral("liste.pdf")));
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double direct =
-        directPainter(engine.preparedReport(), dir.filePath(QStringLiteral("direkt.pdf")));
-    std::printf("%f %ld %d %f %f\n", seconds, usage.ru_maxrss, engine.pageCount(), direct,
-                prepared);
+    double seconds = 1e9, direct = 1e9, prepared = 1e9, first = 0;
+    int pageCount = 0;
+    long peakKb = 0;
+    for (int round = 0; round < rounds; ++round) {
+        ReportEngineOptions options;
+        options.maxMemoryMb = MemoryLimitMb;
+        options.datasets.add(QStringLiteral("D"), rowsOf(rows));
+        QElapsedTimer timer;
+        timer.start();
+        ReportEngine engine;
+        engine.start(report, options);
+        engine.prepareAll();
+        prepared = std::min(prepared, timer.nsecsElapsed() / 1e9);
+        exporting::exportPdf(engine.preparedReport(), dir.filePath(QStringLiteral("liste.pdf")));
+        seconds = std::min(seconds, timer.nsecsElapsed() / 1e9);
+        if (round == 0) {
+            first = seconds;
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            peakKb = usage.ru_maxrss;
+        }
+        direct = std::min(direct, directPainter(engine.preparedReport(),
+                                                dir.filePath(QStringLiteral("direkt.pdf"))));
+        pageCount = engine.pageCount();
+    }
+    std::printf("%f %ld %d %f %f %f\n", seconds, peakKb, pageCount, direct, prepared, first);
     return 0;
 }
 
 struct Run {
-    double seconds = 0, peakMb = 0, direct = 0, prepare = 0;
+    double seconds = 0, peakMb = 0, direct = 0, prepare = 0, firstRound = 0;
     int pages = 0;
 };
 
-Run child(const QString& exe, int rows) {
+Run child(const QString& exe, int rows, int rounds) {
     QProcess p;
-    p.start(exe, {QStringLiteral("--rows"), QString::number(rows)});
+    p.start(exe, {QStringLiteral("--rows"), QString::number(rows), QString::number(rounds)});
     p.waitForFinished(-1);
     const QStringList parts = QString::fromLatin1(p.readAllStandardOutput()).split(u' ');
-    if (parts.size() < 5) {
+    if (parts.size() < 6) {
         std::fprintf(stderr, "child failed: %s\n", p.readAllStandardError().constData());
         return {};
     }
-    return {parts[0].toDouble(), parts[1].toDouble() / 1024, parts[3].toDouble(),
-            parts[4].trimmed().toDouble(), parts[2].toInt()};
+    return {parts[0].toDouble(), parts[1].toDouble() / 1024,    parts[3].toDouble(),
+            parts[4].toDouble(), parts[5].trimmed().toDouble(), parts[2].toInt()};
 }
 
 } // namespace
@@ -171,15 +182,19 @@ Run child(const QString& exe, int rows) {
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == QLatin1String("--rows")) return runOnce(args[2].toInt());
-    const Run small = child(app.applicationFilePath(), 10000);
-    const Run large = child(app.applicationFilePath(), 100000);
+    if (args.size() == 4 && args[1] == QLatin1String("--rows"))
+        return runOnce(args[2].toInt(), args[3].toInt());
+    const Run small = child(app.applicationFilePath(), 10000, 5);
+    const Run large = child(app.applicationFilePath(), 100000, 1);
     std::printf(
         "pages_10k: %d, pages_100k: %d, direct_10k_seconds: %.2f, prepare_10k_seconds: %.2f\n",
         small.pages, large.pages, small.direct, small.prepare);
-    std::printf("pdf_10k_seconds: %.2f (no target; another engine: 35.6)\n", small.seconds);
+    std::printf("pdf_10k_seconds: %.2f (best of 5; no target; another engine: 35.6)\n",
+                small.seconds);
     std::printf("pdf_vs_direct_painter_ratio: %.2f (target <= 2)\n", small.seconds / small.direct);
     std::printf("pdf_100k_peak_rss_mb: %.1f (target < 200)\n", large.peakMb);
-    std::printf("pdf_time_ratio_100k_10k: %.2f (target <= 11)\n", large.seconds / small.seconds);
+    // Both sizes by their first round: the large one runs once.
+    std::printf("pdf_time_ratio_100k_10k: %.2f (target <= 11)\n",
+                large.firstRound / small.firstRound);
     return 0;
 }

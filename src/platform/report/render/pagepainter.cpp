@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QVarLengthArray>
 #include <cmath>
 
 namespace quandor::render {
@@ -123,7 +124,7 @@ class PagePainter {
 
     void draw(const Text& t) {
         fillRect(m_painter, t.rect, t.fill);
-        if (!t.lines.isEmpty()) {
+        if (!t.lines.isEmpty() && !drawPlain(t)) {
             const QSizeF area = textArea(t);
             const std::vector<LaidLine> lines = layoutText(t, area, m_fonts);
             const bool rotated = t.rotation % 360 != 0;
@@ -312,6 +313,42 @@ class PagePainter {
     void startPage() { m_font = nullptr; }
 
   private:
+    // A text in its own style, not rotated or justified (nearly every text of a long report):
+    // each line drawn at its point as the layout would place it, without the layout's run
+    // lists. False for the others.
+    bool drawPlain(const Text& t) {
+        if (t.htmlTags || t.rotation % 360 != 0 || t.hAlign == HAlign::Block) return false;
+        const FontCache::Entry& font = textFont(t, m_fonts);
+        const QRectF inner = t.rect.marginsRemoved(t.padding);
+        const qsizetype count = t.lines.size();
+        const double lineHeight = font.metrics.height();
+        const double step = lineHeight + t.lineSpacing;
+        const double top = firstLineTop(t, inner.height(), size_t(count), lineHeight);
+        const bool measure = measuresLines(t);
+        QVarLengthArray<double, 8> x(count);
+        bool overflows = top < -0.5 || top + (count - 1) * step + lineHeight > inner.height() + 0.5;
+        for (qsizetype i = 0; i < count; ++i) {
+            const double width = measure ? font.width(t.lines[i]) : 0;
+            x[i] = alignShift(t.hAlign, inner.width() - width);
+            overflows = overflows || x[i] < -0.5 || x[i] + width > inner.width() + 0.5;
+        }
+        if (overflows) {
+            m_painter.save();
+            m_painter.setClipRect(t.rect, Qt::IntersectClip);
+        }
+        useFont(font);
+        useTextColor(t.color);
+        const double baseline = inner.top() + top + font.metrics.ascent();
+        for (qsizetype i = 0; i < count; ++i)
+            if (!t.lines[i].isEmpty())
+                m_painter.drawText(QPointF(inner.left() + x[i], baseline + i * step), t.lines[i]);
+        if (overflows) {
+            m_painter.restore();
+            m_font = nullptr;
+        }
+        return true;
+    }
+
     // Setting a font or pen costs even when it is the same; texts in a row mostly share both.
     void useFont(const FontCache::Entry& font) {
         if (m_font == &font) return;

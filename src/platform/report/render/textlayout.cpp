@@ -40,6 +40,36 @@ double FontCache::Entry::width(const QString& text) const {
     return w;
 }
 
+const FontCache::Entry& textFont(const pages::Text& text, FontCache& fonts) {
+    const pages::Font& f = text.font;
+    return fonts.get(f.family, f.size * kPointsToUnits, f.bold, f.italic, f.underline, f.strikeout);
+}
+
+double firstLineTop(const pages::Text& text, double areaHeight, size_t count, double lineHeight) {
+    const double n = double(count);
+    const double total = n * lineHeight + std::max(0.0, n - 1) * text.lineSpacing;
+    if (text.vAlign == pages::VAlign::Center) return (areaHeight - total) / 2;
+    if (text.vAlign == pages::VAlign::Bottom) return areaHeight - total;
+    return 0;
+}
+
+bool measuresLines(const pages::Text& text) {
+    return text.hAlign != pages::HAlign::Left || !text.wordWrap;
+}
+
+double alignShift(pages::HAlign align, double free) {
+    switch (align) {
+    case pages::HAlign::Right:
+        return free;
+    case pages::HAlign::Center:
+        return free / 2;
+    case pages::HAlign::Left:
+    case pages::HAlign::Block:
+        break;
+    }
+    return 0;
+}
+
 QSizeF textArea(const pages::Text& text) {
     const QRectF inner = text.rect.marginsRemoved(text.padding);
     const int quarter = ((text.rotation % 360) + 360) % 360;
@@ -50,8 +80,7 @@ QSizeF textArea(const pages::Text& text) {
 std::vector<LaidLine> layoutText(const pages::Text& text, QSizeF area, FontCache& fonts) {
     const pages::Font& f = text.font;
     const double px = f.size * kPointsToUnits;
-    const FontCache::Entry& base =
-        fonts.get(f.family, px, f.bold, f.italic, f.underline, f.strikeout);
+    const FontCache::Entry& base = textFont(text, fonts);
     TextRun baseStyle;
     baseStyle.bold = f.bold;
     baseStyle.italic = f.italic;
@@ -64,16 +93,10 @@ std::vector<LaidLine> layoutText(const pages::Text& text, QSizeF area, FontCache
     const size_t count = text.htmlTags ? tagged.size() : size_t(text.lines.size());
 
     const double lineHeight = base.metrics.height();
-    const double n = double(count);
-    const double total = n * lineHeight + std::max(0.0, n - 1) * text.lineSpacing;
-    double y = 0;
-    if (text.vAlign == pages::VAlign::Center)
-        y = (area.height() - total) / 2;
-    else if (text.vAlign == pages::VAlign::Bottom)
-        y = area.height() - total;
+    double y = firstLineTop(text, area.height(), count, lineHeight);
 
     const bool measure =
-        text.hAlign != pages::HAlign::Left || !text.wordWrap ||
+        measuresLines(text) ||
         std::any_of(tagged.begin(), tagged.end(), [](const RunLine& l) { return l.size() > 1; });
     std::vector<LaidLine> out;
     out.reserve(count);
@@ -91,8 +114,6 @@ std::vector<LaidLine> layoutText(const pages::Text& text, QSizeF area, FontCache
             laid.font = &font;
             laid.color = color;
             laid.x = width;
-            // A left-aligned wrapped text was broken to fit its width by the engine: measuring
-            // it again would only cost time (the widest cost of drawing a long report).
             laid.width = measure ? font.width(runText) : 0;
             if (baseline > 0)
                 laid.baselineShift = -base.metrics.ascent() * 0.4;
@@ -112,16 +133,9 @@ std::vector<LaidLine> layoutText(const pages::Text& text, QSizeF area, FontCache
                       r.color.isValid() ? r.color.rgba() : text.color, r.baseline);
             }
         }
-        double shift = 0;
         const double free = area.width() - width;
-        switch (text.hAlign) {
-        case pages::HAlign::Right:
-            shift = free;
-            break;
-        case pages::HAlign::Center:
-            shift = free / 2;
-            break;
-        case pages::HAlign::Block:
+        const double shift = alignShift(text.hAlign, free);
+        if (text.hAlign == pages::HAlign::Block) {
             // Justified: every line but the last fills the width through its spaces.
             if (i + 1 < count && spaces > 0 && free > 0) {
                 const double extra = free / spaces;
@@ -133,9 +147,6 @@ std::vector<LaidLine> layoutText(const pages::Text& text, QSizeF area, FontCache
                     x += r.width;
                 }
             }
-            break;
-        case pages::HAlign::Left:
-            break;
         }
         for (LaidRun& r : line.runs)
             r.x += shift;

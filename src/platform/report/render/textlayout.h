@@ -57,6 +57,16 @@ struct LaidLine {
 // alignment, line spacing, styled runs of tagged texts. No line is broken here.
 std::vector<LaidLine> layoutText(const pages::Text& text, QSizeF area, FontCache& fonts);
 
+// The font of a text's own style.
+const FontCache::Entry& textFont(const pages::Text& text, FontCache& fonts);
+// Where the first of `count` lines starts in an area `areaHeight` high (vertical alignment).
+double firstLineTop(const pages::Text& text, double areaHeight, size_t count, double lineHeight);
+// Whether lines are measured to be placed: a left-aligned wrapped text was broken to fit its
+// width by the engine, measuring it again would only cost time.
+bool measuresLines(const pages::Text& text);
+// How far a line moves right with `free` room beside it (justified lines are spread instead).
+double alignShift(pages::HAlign align, double free);
+
 // The text's area inside its rectangle before rotation: padding removed, and width and
 // height exchanged for a quarter turn.
 QSizeF textArea(const pages::Text& text);
