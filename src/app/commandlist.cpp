@@ -1,9 +1,20 @@
 #include "app/commandlist.h"
 
 #include "basis/helpers.h"
+#include "platform/rtl/exception.h"
 #include "platform/rtl/stringlist.h"
 
 namespace quandor {
+
+void ReadClipboardText(const QString& text, TStringList& list) {
+    list.Clear();
+    if (text.size() > kMaxClipboardText)
+        throw Exception(QStringLiteral("Der Text der Zwischenablage ist mit %1 Mio. Zeichen zu "
+                                       "lang (höchstens %2 Mio. Zeichen)")
+                            .arg(text.size() / 1'000'000)
+                            .arg(kMaxClipboardText / 1'000'000));
+    list.SetText(text);
+}
 
 std::vector<QStringList> SplitSections(const QStringList& lines) {
     std::vector<QStringList> sections;

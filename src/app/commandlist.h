@@ -6,6 +6,8 @@
 
 namespace quandor {
 
+class TStringList;
+
 // The heading of sections that do not start with one.
 inline const QString kNoSectionHeading = QStringLiteral("_XXX_");
 
@@ -31,6 +33,11 @@ struct TBelegLine {
     QString KZAusdruck;
     int fieldCount = 0; // pieces the line held
 };
+
+// The host's clipboard text (CLIPBOARD and OPEN modes) as lines of `list`. A text longer than
+// a command file may be (kMaxClipboardText characters) raises Exception and leaves `list` empty.
+void ReadClipboardText(const QString& text, TStringList& list);
+inline constexpr qsizetype kMaxClipboardText = 64'000'000;
 
 bool IsBelegLine(const QString& line);
 TBelegLine ParseBelegLine(const QString& line);

@@ -618,8 +618,8 @@ void TMainform::closeLater() {
 }
 
 void TMainform::TakeClipboardText() {
-    FCommandList.Clear();
-    if (const QClipboard* cb = QGuiApplication::clipboard()) FCommandList.SetText(cb->text());
+    const QClipboard* cb = QGuiApplication::clipboard();
+    ReadClipboardText(cb ? cb->text() : QString(), FCommandList);
 }
 
 void TMainform::SetDatenpfad(const QString& path) {
@@ -631,6 +631,15 @@ void TMainform::FormShow() {
     QCoreApplication::processEvents();
     if (m_interrupted) return; // before the mode is known: nothing to run, nothing to write
     FExePath = withSlash(QFileInfo(m_exeFileName).absolutePath());
+    // A command list that cannot be read ends the batch run with its error in the error file.
+    const auto unreadableCommandList = [this](const QString& message) {
+        TA_Errors.Close();
+        TA_Errors.Open();
+        AddError(kNoSectionHeading, message);
+        WriteErrorFile();
+        m_exitCode = ErrorsWrittenExitCode;
+        closeLater();
+    };
     if (!m_params.isEmpty()) {
         const QString p = m_params.first();
         const QString suffix = QFileInfo(p).suffix();
@@ -653,19 +662,20 @@ void TMainform::FormShow() {
             try {
                 FCommandList.LoadFromFile(p);
             } catch (const Exception& e) {
-                TA_Errors.Close();
-                TA_Errors.Open();
-                AddError(kNoSectionHeading, e.message());
-                WriteErrorFile();
-                m_exitCode = ErrorsWrittenExitCode;
-                closeLater();
+                unreadableCommandList(e.message());
                 return;
             }
             if (!RunCommandList() && !m_interrupted) m_exitCode = ErrorsWrittenExitCode;
             closeLater();
             return;
         } else if (p.compare(QStringLiteral("CLIPBOARD"), Qt::CaseInsensitive) == 0) {
-            TakeClipboardText();
+            try {
+                TakeClipboardText();
+            } catch (const Exception& e) {
+                m_runMode = TRunMode::Batch;
+                unreadableCommandList(e.message());
+                return;
+            }
             if (FCommandList.Values(QStringLiteral("ReportName"))
                     .compare(QStringLiteral("*.fr3"), Qt::CaseInsensitive) != 0) {
                 m_runMode = TRunMode::Batch;
@@ -682,7 +692,7 @@ void TMainform::FormShow() {
             SetDatenpfad(FCommandList.Values(QStringLiteral("Datenpfad")));
         } else if (p.compare(QStringLiteral("OPEN"), Qt::CaseInsensitive) == 0) {
             m_runMode = TRunMode::Open;
-            TakeClipboardText();
+            guarded([this] { TakeClipboardText(); }); // unreadable: the window opens as without
             // A folder named without the final "/" is that folder, not its parent.
             const QString folder = FCommandList.Values(QStringLiteral("Reportpfad"));
             FReportPfad = QFileInfo(folder).isDir() ? withSlash(folder) : extractFilePath(folder);

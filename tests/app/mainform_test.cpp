@@ -1,3 +1,4 @@
+#include "app/commandlist.h"
 #include "app/mainform.h"
 #include "app/program.h"
 #include "app/programinfo.h"
@@ -1024,6 +1025,36 @@ TEST_F(ShellTest, UnreadableSettingsNeitherCrashNorGetLost) {
     form->close();
     EXPECT_EQ(TIniFile(ini).ReadString(u"Datenbank"_qs, u"Name"_qs), u"/alt.fdb"_qs);
     EXPECT_TRUE(readFile(ini).contains("junk"));
+}
+
+TEST_F(ShellTest, ClipboardTextBeyondItsLimitIsAnErrorNotARun) {
+    setClipboard(u"Reportpfad="_qs + reports() + u"\nDatenpfad=/host/K.FDB\n"_qs +
+                 QString(kMaxClipboardText, u'x'));
+    // CLIPBOARD: a batch run that ends with the message in the error file.
+    {
+        auto form = start({u"CLIPBOARD"_qs});
+        EXPECT_EQ(form->RunMode(), TMainform::TRunMode::Batch);
+        EXPECT_EQ(form->ExitCode(), ErrorsWrittenExitCode);
+    }
+    const QByteArray written = readFile(tmp.filePath(u"bin/QUANDOR.ER3"_qs));
+    EXPECT_TRUE(written.startsWith("\r\n_XXX_\r\nDer Text der Zwischenablage ist mit 64 Mio. "
+                                   "Zeichen zu lang (h\xf6"
+                                   "chstens 64 Mio. Zeichen)\r\n"))
+        << written.constData();
+    // OPEN: the error box, then the window as without clipboard text.
+    ClearHeadlessQuestions();
+    auto open = start({u"OPEN"_qs});
+    ASSERT_EQ(HeadlessQuestions().size(), 1u);
+    EXPECT_TRUE(HeadlessQuestions()[0].text.startsWith(u"Der Text der Zwischenablage"_qs));
+    EXPECT_EQ(open->RunMode(), TMainform::TRunMode::Open);
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_EQ(open->ED_Datenpfad->text(), QString());
+    // Up to the limit the text is read.
+    TStringList list;
+    ReadClipboardText(u"Datenpfad=/host/"_qs.leftJustified(kMaxClipboardText, u'x'), list);
+    EXPECT_EQ(list.Values(u"Datenpfad"_qs).size(), kMaxClipboardText - 10);
+    EXPECT_THROW(ReadClipboardText(QString(kMaxClipboardText + 1, u' '), list), Exception);
+    EXPECT_EQ(list.Count(), 0);
 }
 
 TEST_F(ShellTest, BatchModesRunTheListAndEndWithItsVerdictKeepingTheSettings) {

@@ -4,24 +4,10 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/inifile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quandor;
-    // Every call reads the file and a write syncs it: in memory when the system offers that.
-    static const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                                    ? QStringLiteral("/dev/shm")
-                                    : QDir::tempPath();
-    static QTemporaryDir folder(base + QStringLiteral("/quandor-fuzz-ini-XXXXXX"));
-    const QString fileName = folder.filePath(QStringLiteral("fuzz.ini"));
-    {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-        file.write(fuzz::bytesOf(data, size));
-    }
+    const QString fileName = fuzz::inputFile(QStringLiteral("fuzz.ini"), data, size);
+    if (fileName.isEmpty()) return 0;
     TIniFile ini(fileName);
     TStringList sections, lines;
     ini.ReadSections(sections);

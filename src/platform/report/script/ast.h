@@ -83,8 +83,17 @@ class Runtime {
     QString lastError;                           // message of the error being handled
     std::vector<ScriptObject*> withObjects;
     int depth = 0;
+    // Loop rounds and routine calls since the outermost entry from the host began; beyond
+    // stepLimit the run ends with an error (an endless loop would hang the program).
+    qint64 steps = 0;
+    qint64 stepLimit = 0;
+    int entries = 0;
 
     [[noreturn]] void fail(const Node& at, const QString& message) const;
+    void step(const Node& at) {
+        if (++steps > stepLimit) stepLimitReached(at);
+    }
+    [[noreturn]] void stepLimitReached(const Node& at) const;
 
     // Name lookups; each returns false when the name is not of that kind.
     bool readVariable(const QString& upper, ScriptValue& out) const;

@@ -1,6 +1,7 @@
 #include "platform/report/script/nodes.h"
 #include "platform/rtl/format.h"
 
+#include <QLocale>
 #include <cmath>
 #include <limits>
 
@@ -209,6 +210,12 @@ void Runtime::fail(const Node& at, const QString& message) const {
     throw EScriptRuntimeError(message, at.line, at.column);
 }
 
+void Runtime::stepLimitReached(const Node& at) const {
+    fail(at, QStringLiteral("Skript abgebrochen: mehr als %1 Schleifendurchläufe und Aufrufe "
+                            "(Endlosschleife?)")
+                 .arg(QLocale(QLocale::German).toString(stepLimit)));
+}
+
 bool Runtime::readVariable(const QString& upper, ScriptValue& out) const {
     if (!frames.empty()) {
         const Frame& f = frames.back();
@@ -293,6 +300,7 @@ ScriptValue Runtime::callRoutine(const Node& at, const Routine& routine,
         fail(at, QStringLiteral("Falsche Anzahl von Parametern für '%1'").arg(routine.name));
     if (depth >= ScriptContext::MaxCallDepth)
         fail(at, QStringLiteral("Zu tiefe Verschachtelung von Aufrufen ('%1')").arg(routine.name));
+    step(at);
 
     Frame frame;
     frame.routine = &routine;
@@ -734,6 +742,7 @@ Flow IfStmt::exec(Runtime& rt) const {
 
 Flow WhileStmt::exec(Runtime& rt) const {
     while (truth(rt, *condition)) {
+        rt.step(*this);
         const Flow f = body->exec(rt);
         if (f == Flow::Break) break;
         if (f == Flow::Exit) return f;
@@ -743,6 +752,7 @@ Flow WhileStmt::exec(Runtime& rt) const {
 
 Flow RepeatStmt::exec(Runtime& rt) const {
     for (;;) {
+        rt.step(*this);
         const Flow f = runList(rt, body);
         if (f == Flow::Break) break;
         if (f == Flow::Exit) return f;
@@ -760,6 +770,7 @@ Flow ForStmt::exec(Runtime& rt) const {
     if (!rt.readVariable(upper, probe))
         rt.fail(*this, QStringLiteral("Unbekannte Variable '%1'").arg(variable));
     for (qint64 i = first; downto ? i >= last : i <= last; downto ? --i : ++i) {
+        rt.step(*this);
         rt.writeVariable(upper, intResult(i));
         const Flow f = body->exec(rt);
         if (f == Flow::Break) break;

@@ -317,7 +317,32 @@ MemoText MemoText::parse(const QString& text, const QString& open, const QString
 
 // ---- context
 
-ScriptContext::ScriptContext(ScriptHost* host) : m_runtime(std::make_unique<Runtime>(host)) {}
+namespace {
+
+// Counts the steps of one outermost entry; entries from inside a running script (a handler
+// the host calls while the script runs) count on.
+class Entry {
+  public:
+    explicit Entry(Runtime& rt) : m_rt(rt) {
+        if (m_rt.entries++ == 0) m_rt.steps = 0;
+    }
+    ~Entry() { --m_rt.entries; }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+  private:
+    Runtime& m_rt;
+};
+
+} // namespace
+
+ScriptContext::ScriptContext(ScriptHost* host) : m_runtime(std::make_unique<Runtime>(host)) {
+    m_runtime->stepLimit = DefaultStepLimit;
+}
+
+void ScriptContext::setStepLimit(qint64 steps) {
+    m_runtime->stepLimit = steps;
+}
 
 ScriptContext::~ScriptContext() = default;
 
@@ -333,6 +358,7 @@ void ScriptContext::setProgram(const ScriptProgram& program) {
     Runtime& rt = *m_runtime;
     rt.program = program;
     if (!program.m_node) return;
+    const Entry entry(rt);
     for (const auto& v : program.m_node->globals) {
         rt.globalNames.insert(v.upper, v.name);
         rt.globalObjects.remove(v.upper);
@@ -347,6 +373,7 @@ const ScriptProgram& ScriptContext::program() const {
 
 void ScriptContext::runMain() {
     const auto& node = m_runtime->program.m_node;
+    const Entry entry(*m_runtime);
     if (node && node->main) node->main->exec(*m_runtime);
 }
 
@@ -356,17 +383,20 @@ ScriptValue ScriptContext::call(const QString& name, const std::vector<ScriptVal
     Node at;
     at.line = r->line;
     at.column = r->column;
+    const Entry entry(*m_runtime);
     return m_runtime->callRoutine(at, *r, nullptr, args);
 }
 
 ScriptValue ScriptContext::evaluateValue(const ScriptExpression& expression) {
     const Expr* node = ScriptExpressionAccess::node(expression);
+    const Entry entry(*m_runtime);
     return node ? node->eval(*m_runtime) : ScriptValue();
 }
 
 Variant ScriptContext::evaluate(const ScriptExpression& expression) {
     const Expr* node = ScriptExpressionAccess::node(expression);
     if (!node) return {};
+    const Entry entry(*m_runtime);
     return m_runtime->toVariant(*node, node->eval(*m_runtime));
 }
 

@@ -121,6 +121,11 @@ class ScriptContext {
 
     // Deepest nesting of script calls before a run-time error (runaway recursion).
     static constexpr int MaxCallDepth = 256;
+    // Loop rounds and routine calls one entry from the host (a handler, an expression, the
+    // main block) may take before it ends with a run-time error: an endless loop would
+    // otherwise hang the program. Far beyond what a report's script does per event.
+    static constexpr qint64 DefaultStepLimit = 100'000'000;
+    void setStepLimit(qint64 steps);
 
   private:
     std::unique_ptr<script::Runtime> m_runtime;

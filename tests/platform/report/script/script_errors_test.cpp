@@ -148,6 +148,54 @@ TEST(ScriptErrorsTest, CallbackErrorStopsTheScriptWithItsMessage) {
     unit.removeItems(&owner);
 }
 
+// Endless loops and call storms end with an error at the loop or call that went one step too
+// far; an except block cannot keep them going; the next entry counts afresh.
+TEST(ScriptErrorsTest, EndlessLoopsEndAtTheStepLimit) {
+    const struct {
+        const char16_t* program;
+        int line;
+        int column;
+    } cases[] = {
+        {u"begin\n  while True do ;\nend.", 2, 3},
+        {u"begin\n  repeat\n  until False\nend.", 2, 3},
+        {u"var I: Integer;\nbegin\n  for I := 1 to 2000000000 do ;\nend.", 3, 3},
+        {u"var I: Integer;\nbegin\n  while True do\n    try I := 1 div 0; except end;\nend.", 3, 3},
+        {u"procedure P(N: Integer);\nbegin\n  if N > 0 then begin P(N - 1); P(N - 1) end\n"
+         u"end;\nbegin\n  P(30)\nend.",
+         3, 23},
+        {u"var I: Integer;\nbegin\n  try\n    while True do ;\n  except\n"
+         u"    while True do ;\n  end\nend.",
+         6, 5},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.program);
+        SCOPED_TRACE(text.toStdString());
+        ScriptContext context;
+        context.setStepLimit(1000);
+        context.setProgram(ScriptProgram::parse(text));
+        try {
+            context.runMain();
+            ADD_FAILURE() << "no error";
+        } catch (const EScriptRuntimeError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Skript abgebrochen: mehr als 1.000 "
+                                                  "Schleifendurchläufe und Aufrufe "
+                                                  "(Endlosschleife?)"));
+            EXPECT_EQ(e.line(), c.line) << e.what();
+            EXPECT_EQ(e.column(), c.column) << e.what();
+        }
+    }
+    // Exactly at the limit the run ends normally, and each entry starts from nothing.
+    ScriptContext context;
+    context.setStepLimit(1000);
+    context.setProgram(ScriptProgram::parse(QStringLiteral(
+        "var I, N: Integer;\nprocedure Count;\nbegin\n  for I := 1 to 999 do N := N + 1\n"
+        "end;\nbegin\nend.")));
+    for (int round = 1; round <= 3; ++round) {
+        context.call(QStringLiteral("Count"));
+        EXPECT_EQ(context.variable(QStringLiteral("N")).toInt(), 999 * round);
+    }
+}
+
 TEST(ScriptErrorsTest, SilentAbortPassesUnchanged) {
     static const char owner = 0;
     GlobalUnit().setOwner(&owner);
