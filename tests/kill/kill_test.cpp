@@ -1,8 +1,11 @@
 // A writer killed (SIGKILL) at seeded moments leaves every file as the old or the new version,
-// readable, and the database with complete posts only. QUANDOR_KILL_POINTS sets the number
+// readable, its temporary file at most (removed by the next save), and the database with
+// complete posts only. QUANDOR_KILL_POINTS sets the number
 // of kills per writer (scripts/killtest runs more); each writer prints its counts.
 
 #include "writers.h"
+
+#include "platform/rtl/atomicfile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,16 +28,8 @@ int killPoints() {
     return ok && n > 0 ? n : 20;
 }
 
-QByteArray readAll(const QString& fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Files in the folder besides the target.
-QStringList leftovers(const QString& folder, const QString& target) {
-    QStringList names = QDir(folder).entryList(QDir::Files);
-    names.removeAll(QFileInfo(target).fileName());
-    return names;
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 // Starts the child and waits until its first version is in place.
@@ -78,7 +73,8 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFile) {
         QTemporaryDir ref;
         Prepare(writer, ref.path());
         WriteVersion(writer, ref.path(), v);
-        versions[v] = readAll(TargetFile(writer, ref.path()));
+        versions[v] = Fingerprint(writer, TargetFile(writer, ref.path()));
+        ASSERT_FALSE(versions[v].isEmpty());
     }
     const int writeMs = std::max<int>(1, static_cast<int>(clock.elapsed() / 2));
     ASSERT_NE(versions[0], versions[1]);
@@ -86,39 +82,55 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFile) {
     QTemporaryDir folder;
     Prepare(writer, folder.path());
     const QString target = TargetFile(writer, folder.path());
-    int found[2] = {0, 0}, temporaries = 0;
+    QStringList before = filesIn(folder.path());
+    before << QFileInfo(target).fileName();
+    int found[2] = {0, 0}, temporaries = 0, exportTemporaries = 0;
     const int points = killPoints();
     for (int point = 0; point < points; ++point) {
         const auto child = startWriter(name, folder.path());
         ASSERT_TRUE(child);
         QThread::msleep(std::uniform_int_distribution<int>(0, 2 * writeMs)(rng));
         killNow(*child);
-        const QByteArray bytes = readAll(target);
-        const int version = bytes == versions[0] ? 0 : bytes == versions[1] ? 1 : -1;
+        const QByteArray print = Fingerprint(writer, target);
+        const int version = print == versions[0] ? 0 : print == versions[1] ? 1 : -1;
         ASSERT_NE(version, -1) << name.toStdString() << ": kill " << point
-                               << " left a file that is neither version (" << bytes.size()
-                               << " bytes)";
+                               << " left a file that is neither version";
         ++found[version];
         EXPECT_EQ(ReadBack(writer, target), QString()) << "kill " << point;
-        // A kill between linking the finished temporary file and renaming it leaves that
-        // file beside the target: complete, never half-written.
-        for (const QString& f : leftovers(folder.path(), target)) {
-            const QString path = QDir(folder.path()).filePath(f);
-            const QByteArray rest = readAll(path);
-            EXPECT_TRUE(rest == versions[0] || rest == versions[1])
-                << "kill " << point << " left " << f.toStdString() << " half-written";
-            ++temporaries;
-            QFile::remove(path);
+        // A kill while writing leaves the temporary file beside the target: the writer's own,
+        // known as left by a dead writer, and nothing else.
+        QStringList left = filesIn(folder.path());
+        for (const QString& f : before)
+            left.removeAll(f);
+        const QStringList pending = AtomicFile::staleTemporaries(target);
+        temporaries += static_cast<int>(pending.size());
+        for (const QString& f : pending)
+            left.removeAll(QFileInfo(f).fileName());
+        // The PDF export writes through a temporary file of its own (".Liste.pdf.Ab3xYz"),
+        // which no later save removes.
+        for (const QString& f : left) {
+            EXPECT_TRUE(writer == Writer::Run &&
+                        f.startsWith(u'.' + QFileInfo(target).fileName() + u'.'))
+                << "kill " << point << " left " << f.toStdString();
+            QFile::remove(QDir(folder.path()).filePath(f));
+            ++exportTemporaries;
+        }
+        // The next save (a real change) removes what the dead writer left.
+        if (!pending.isEmpty()) {
+            WriteVersion(writer, folder.path(), 1 - version);
+            for (const QString& f : pending)
+                EXPECT_FALSE(QFile::exists(f)) << "kill " << point << " left " << f.toStdString()
+                                               << ", not removed by the next save";
         }
     }
-    std::printf("%s: %d kills, old version %d, new version %d, other 0; complete temporary "
-                "files left beside it %d\n",
-                qPrintable(name), points, found[0], found[1], temporaries);
+    std::printf("%s: %d kills, old version %d, new version %d, other 0; temporary files left "
+                "by a kill %d, each removed by the next save; export temporaries left %d\n",
+                qPrintable(name), points, found[0], found[1], temporaries, exportTemporaries);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KilledWriter,
                          ::testing::Values(Writer::Report, Writer::Settings, Writer::Pages,
-                                           Writer::ErrorFile),
+                                           Writer::ErrorFile, Writer::Run),
                          [](const auto& info) { return nameOf(info.param).toStdString(); });
 
 TEST(KilledPost, LeavesCompletePostsOnly) {

@@ -6,14 +6,16 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/shutdown.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 
 int main(int argc, char** argv) {
     using namespace quandor::killtest;
-    QCoreApplication app(argc, argv);
+    // The report run lays out texts with fonts: a GUI application without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     if (argc != 3) {
-        std::fputs("kill_writer <post|report|settings|pages|errorfile> <folder>\n", stderr);
+        std::fputs("kill_writer <post|report|settings|pages|errorfile|run> <folder>\n", stderr);
         return 2;
     }
     try {

@@ -1,6 +1,7 @@
 #include "writers.h"
 
 #include "app/errorfile.h"
+#include "app/reportrun.h"
 #include "platform/data/memtable.h"
 #include "platform/firebird/query.h"
 #include "platform/report/io/reportfile.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <cstdio>
 
 namespace quandor::killtest {
@@ -64,12 +66,57 @@ void writeErrorFile(const QString& fileName, int version) {
     if (!WriteErrorFile(errors, fileName, folder).failed.isEmpty()) std::abort();
 }
 
+// The report of the run writer, one file per version: 600 numbered lines on about 12 pages.
+QString runReport(const QString& folder, int version) {
+    return QDir(folder).filePath(versionText(version) + QStringLiteral(".fr3"));
+}
+
+void writeRunReports(const QString& folder) {
+    for (int version = 0; version < 2; ++version) {
+        const QByteArray name = versionText(version).toUtf8();
+        WriteFileAtomically(
+            runReport(folder, version),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+            "<TfrxReport Version=\"4.0\" ReportOptions.Name=\"" +
+                name +
+                "\">\r\n"
+                "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" "
+                "PaperSize=\"9\" LeftMargin=\"10\" RightMargin=\"10\" TopMargin=\"10\" "
+                "BottomMargin=\"10\">\r\n"
+                "<TfrxMasterData Name=\"MasterData1\" Left=\"0\" Top=\"20\" Width=\"718\" "
+                "Height=\"20\" RowCount=\"600\">\r\n"
+                "<TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"600\" Height=\"18\" "
+                "Text=\"" +
+                name +
+                " Zeile [Line#]\"/>\r\n"
+                "</TfrxMasterData>\r\n</TfrxReportPage>\r\n</TfrxReport>\r\n");
+    }
+}
+
+// A run of the program's report object: load, prepare, write the PDF.
+void writeRun(const QString& folder, const QString& fileName, int version) {
+    TkbmMemTable errors;
+    DefineErrorTable(errors);
+    TReportRun run(errors);
+    if (!run.LoadFormular(runReport(folder, version))) std::abort();
+    run.Prepare({});
+    run.ExportPdf(fileName);
+}
+
+QByteArray popplerOutput(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QByteArray();
+    return p.readAllStandardOutput();
+}
+
 } // namespace
 
 const QStringList& WriterNames() {
-    static const QStringList names = {QStringLiteral("post"), QStringLiteral("report"),
-                                      QStringLiteral("settings"), QStringLiteral("pages"),
-                                      QStringLiteral("errorfile")};
+    static const QStringList names = {QStringLiteral("post"),      QStringLiteral("report"),
+                                      QStringLiteral("settings"),  QStringLiteral("pages"),
+                                      QStringLiteral("errorfile"), QStringLiteral("run")};
     return names;
 }
 
@@ -80,14 +127,15 @@ Writer WriterByName(const QString& name) {
 }
 
 QString TargetFile(Writer writer, const QString& folder) {
-    static const char* const files[] = {"KELO.FDB", "Kunden.fr3", "QUANDOR.INI", "Kunden.qpr",
-                                        "QUANDOR.ER3"};
+    static const char* const files[] = {"KELO.FDB",   "Kunden.fr3",  "QUANDOR.INI",
+                                        "Kunden.qpr", "QUANDOR.ER3", "Liste.pdf"};
     return QDir(folder).filePath(QString::fromLatin1(files[static_cast<int>(writer)]));
 }
 
 void Prepare(Writer writer, const QString& folder) {
     const QString file = TargetFile(writer, folder);
     if (writer == Writer::Post) return CreatePostDatabase(file);
+    if (writer == Writer::Run) return writeRunReports(folder);
     if (writer != Writer::Settings) return;
     // The settings write rewrites a file with many other sections.
     QByteArray text;
@@ -114,6 +162,8 @@ void WriteVersion(Writer writer, const QString& folder, int version) {
         return writePages(file, version);
     case Writer::ErrorFile:
         return writeErrorFile(file, version);
+    case Writer::Run:
+        return writeRun(folder, file, version);
     }
 }
 
@@ -150,11 +200,30 @@ QString ReadBack(Writer writer, const QString& fileName) {
             if (lines.Count() != 300 + 2 * 50) return QStringLiteral("Zeilen fehlen");
             break;
         }
+        case Writer::Run: {
+            const QByteArray text = Fingerprint(writer, fileName);
+            if (!text.contains("Pages:") || !text.contains(" Zeile 600"))
+                return QStringLiteral("PDF unvollständig");
+            break;
+        }
         }
     } catch (const Exception& e) {
         return e.message();
     }
     return QString();
+}
+
+QByteArray Fingerprint(Writer writer, const QString& fileName) {
+    if (writer != Writer::Run) {
+        QFile file(fileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QByteArray info;
+    for (const QByteArray& line : popplerOutput(QStringLiteral("pdfinfo"), {fileName}).split('\n'))
+        if (line.startsWith("Pages:") || line.startsWith("Title:")) info += line + '\n';
+    const QByteArray text =
+        popplerOutput(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+    return info.isEmpty() || text.isEmpty() ? QByteArray() : info + text;
 }
 
 void CreatePostDatabase(const QString& fileName) {

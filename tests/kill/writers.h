@@ -7,7 +7,7 @@
 
 namespace quandor::killtest {
 
-enum class Writer { Post, Report, Settings, Pages, ErrorFile };
+enum class Writer { Post, Report, Settings, Pages, ErrorFile, Run };
 
 const QStringList& WriterNames(); // "post", "report", ... in enum order
 Writer WriterByName(const QString& name);
@@ -20,6 +20,9 @@ void Prepare(Writer writer, const QString& folder);
 void WriteVersion(Writer writer, const QString& folder, int version);
 // Reads the file back with the program's reader; the German message when it cannot.
 QString ReadBack(Writer writer, const QString& fileName);
+// What tells the versions apart: the bytes; for the report run's PDF (whose bytes differ in
+// every run) its page count, title and text as poppler reads them, empty when it cannot.
+QByteArray Fingerprint(Writer writer, const QString& fileName);
 
 // The database of the post writer: every transaction inserts kRowsPerPost rows of one post.
 constexpr int kRowsPerPost = 200;

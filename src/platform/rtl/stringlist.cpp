@@ -1,9 +1,9 @@
 #include "platform/rtl/stringlist.h"
 
+#include "platform/rtl/atomicfile.h"
 #include "platform/rtl/exception.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace quandor {
@@ -68,7 +68,7 @@ QString DecodeHostText(const QByteArray& bytes) {
 }
 
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
-    QSaveFile file(fileName);
+    AtomicFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Datei %1 kann nicht erstellt werden: %2")
                             .arg(fileName, file.errorString()));

@@ -1,7 +1,7 @@
 #include "platform/report/io/fr3xml.h"
+#include "platform/rtl/atomicfile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <cstring>
 
@@ -329,7 +329,7 @@ QByteArray TfrxXMLDocument::toBytes() const {
 }
 
 void TfrxXMLDocument::SaveToFile(const QString& fileName) const {
-    QSaveFile file(fileName);
+    AtomicFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EReportError(QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: %2")
                                .arg(fileName, file.errorString()));
@@ -346,6 +346,8 @@ ReportRootInfo ReadReportRootInfo(const QString& fileName) {
     if (!file.open(QIODevice::ReadOnly))
         throw EReportError(QStringLiteral("Die Datei '%1' kann nicht gelesen werden: %2")
                                .arg(fileName, file.errorString()));
+    // A root tag that never ends would otherwise be read to the end of any file.
+    checkSize(file.size(), fileName);
     QByteArray data;
     qint64 chunk = 4096;
     for (;;) {

@@ -1,10 +1,10 @@
 // The prepared-report file: writing and strict reading of the binary format.
 #include "platform/report/pages/pagecodec.h"
+#include "platform/rtl/atomicfile.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 #include <zlib.h>
@@ -590,7 +590,7 @@ QByteArray PreparedReport::toBytes() const {
 }
 
 void PreparedReport::saveToFile(const QString& fileName) const {
-    QSaveFile file(fileName);
+    AtomicFile file(fileName);
     try {
         if (!file.open(QIODevice::WriteOnly)) throw EPagesError(file.errorString());
         writeReport(*this, file);
