@@ -49,6 +49,7 @@ void TsCustomTable::BuildConditions(const QString& orderText) {
         }
         TsSortKey key;
         key.Name = words[0];
+        key.Field = FieldDefs().IndexOf(key.Name);
         key.Descending = words.Count() > 1 && words[1].toUpper().contains(u"DESC");
         key.Nullable = !FNotNullColumns.contains(key.Name, Qt::CaseInsensitive);
         key.Text = FieldDefs().Find(key.Name)->DataType == ftString;
@@ -166,14 +167,23 @@ QString TsCustomTable::BuildOrderBy(bool reverse) const {
 }
 
 Variant TsCustomTable::RecordValue(int index, const QString& fieldName) const {
-    if (index < 0 || index >= RecordStoreCount()) return Variant::Null();
     const TField* f = FindField(fieldName);
-    if (!f) return Variant::Null();
-    const Variant& v = RecordAt(index).Values.at(static_cast<size_t>(f->Index()));
+    return f ? RecordValue(index, *f) : Variant::Null();
+}
+
+Variant TsCustomTable::KeyValue(int index, const TsSortKey& key) const {
+    // the key's field is found once, when the keys are built (fields follow their definitions)
+    if (key.Field >= 0 && key.Field < FieldCount()) return RecordValue(index, Fields(key.Field));
+    return RecordValue(index, key.Name);
+}
+
+Variant TsCustomTable::RecordValue(int index, const TField& field) const {
+    if (index < 0 || index >= RecordStoreCount()) return Variant::Null();
+    const Variant& v = RecordAt(index).Values.at(static_cast<size_t>(field.Index()));
     if (v.isNullOrUnassigned()) return Variant::Null();
-    switch (f->DataType()) {
+    switch (field.DataType()) {
     case ftString:
-        return v.toString().left(f->Size());
+        return v.toString().left(field.Size());
     case ftSmallint:
     case ftInteger:
     case ftWord:
@@ -196,8 +206,21 @@ Variant TsCustomTable::RecordValue(int index, const QString& fieldName) const {
 }
 
 bool TsCustomTable::KeyDiffers(int index) const {
-    for (const TsSortKey& k : FSortKeys)
-        if (RecordValue(index, k.Name) != RecordValue(index - 1, k.Name)) return true;
+    for (const TsSortKey& k : FSortKeys) {
+        if (k.Field < 0 || k.Field >= FieldCount() || index < 1 || index >= RecordStoreCount()) {
+            if (KeyValue(index, k) != KeyValue(index - 1, k)) return true;
+            continue;
+        }
+        // Memory holds values as their field's type gives them: compared as they are.
+        const auto f = static_cast<size_t>(k.Field);
+        const Variant& a = RecordAt(index).Values[f];
+        const Variant& b = RecordAt(index - 1).Values[f];
+        if (a.isNullOrUnassigned() || b.isNullOrUnassigned()) {
+            if (a.isNullOrUnassigned() != b.isNullOrUnassigned()) return true;
+        } else if (a != b) {
+            return true;
+        }
+    }
     return false;
 }
 
@@ -252,7 +275,7 @@ std::vector<Variant> TsCustomTable::PositionValues(int position, TsFetchMode mod
         if (mode == TsFetchMode::Locate)
             values.push_back(NamedItem(FLocateValues, k.Name, FLocateFields));
         else
-            values.push_back(RecordValue(mode == TsFetchMode::Reload ? 0 : position, k.Name));
+            values.push_back(KeyValue(mode == TsFetchMode::Reload ? 0 : position, k));
     }
     return values;
 }
@@ -506,7 +529,7 @@ void TsCustomTable::RereadWindow() {
     const std::vector<Variant> current = RecordAt(keep).Values;
     std::vector<Variant> currentKeys;
     for (const TsSortKey& k : FSortKeys)
-        currentKeys.push_back(RecordValue(keep, k.Name));
+        currentKeys.push_back(KeyValue(keep, k));
     if (!FetchPage(false, false, TsFetchMode::Reload, true)) {
         FEndReached = false;
         FetchLast();
@@ -516,7 +539,7 @@ void TsCustomTable::RereadWindow() {
     // they had in memory, and the group may begin before the first record that was held.
     const auto sameKeys = [&](int i) {
         for (size_t k = 0; k < FSortKeys.size(); ++k)
-            if (RecordValue(i, FSortKeys[k].Name) != currentKeys[k]) return false;
+            if (KeyValue(i, FSortKeys[k]) != currentKeys[k]) return false;
         return true;
     };
     const int limit = keep + std::max(FBufferchunks, 20) + 64;

@@ -153,7 +153,7 @@ void TsCustomTable::PrepareQuery() {
     if (!Active()) DestroyFields();
     FieldDefs().Clear();
     ClearModified();
-    FColumnFields.clear();
+    FFieldColumns.clear();
     FNotNullColumns.clear();
     FBaseSQL = FReadQuery->SQL();
     if (FReadTransaction->Active()) FReadTransaction->Rollback();
@@ -171,14 +171,13 @@ void TsCustomTable::PrepareQuery() {
         }
         FReadTransaction->Commit();
     }
-    for (const TFIBColumn& c : FReadQuery->Columns()) {
+    const std::vector<TFIBColumn>& columns = FReadQuery->Columns();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const TFIBColumn& c = columns[i];
         TFieldType type = ftUnknown;
         int size = 0;
-        if (!FieldTypeOf(c, type, size)) {
-            FColumnFields.push_back(-1);
-            continue;
-        }
-        FColumnFields.push_back(FieldDefs().Count());
+        if (!FieldTypeOf(c, type, size)) continue;
+        FFieldColumns.push_back(static_cast<int>(i));
         FieldDefs().Add(c.Alias, type, size, false);
         if (!c.Nullable) FNotNullColumns << c.Alias;
     }
@@ -285,9 +284,10 @@ namespace {
 // A value of the database that memory keeps as it is: the conversion to the field's type
 // would give the same value (texts are no longer than their column, numbers fit).
 bool isStoredAsRead(TFieldType type, const Variant& v) {
+    static const Variant emptyText{QString()};
     switch (v.type()) {
     case VarType::String:
-        return type == ftString && !v.toString().isEmpty();
+        return type == ftString && v != emptyText;
     case VarType::Integer:
         return type == ftInteger;
     case VarType::Int64:
@@ -374,23 +374,30 @@ void TsCustomTable::InternalClose() {
     FCursorDirection = TsCursorDirection::None;
     TkbmCustomMemTable::InternalClose();
     FieldDefs().Clear();
-    FColumnFields.clear();
+    FFieldColumns.clear();
 }
 
 std::unique_ptr<TkbmRecord> TsCustomTable::RecordFrom(const TFIBQuery& query) const {
-    auto record = AllocRecord();
+    // Every value is set below, so a dropped record serves as it is.
+    auto record = ReuseRecord();
     const int n = query.FieldCount();
-    for (int i = 0; i < n && i < static_cast<int>(FColumnFields.size()); ++i) {
-        const int fi = FColumnFields[static_cast<size_t>(i)];
-        if (fi < 0 || fi >= FieldCount()) continue;
-        const TField& f = Fields(fi);
-        if (f.DataType() == ftBlob) {
-            SetRecordBlob(*record, f, query.Fields(i).AsBytes());
+    for (int fi = 0; fi < FieldCount(); ++fi) {
+        Variant& slot = record->Values[static_cast<size_t>(fi)];
+        const int col = fi < static_cast<int>(FFieldColumns.size())
+                            ? FFieldColumns[static_cast<size_t>(fi)]
+                            : -1;
+        if (col < 0 || col >= n) {
+            slot = Variant::Null();
             continue;
         }
-        Variant v = query.Fields(i).AsVariant();
+        const TField& f = Fields(fi);
+        if (f.DataType() == ftBlob) {
+            SetRecordBlob(*record, f, query.Fields(col).AsBytes());
+            continue;
+        }
+        Variant v = query.Fields(col).AsVariant();
         if (isStoredAsRead(f.DataType(), v))
-            record->Values[static_cast<size_t>(fi)] = std::move(v);
+            slot = std::move(v);
         else
             SetRecordValue(*record, f, v);
     }

@@ -26,6 +26,7 @@ struct TsSortKey {
     bool Descending = false;
     bool Nullable = true; // as the result column's metadata says
     bool Text = false;
+    int Field = -1; // index of its field
 };
 
 // The position conditions of the read statement: rows after, before, or at and after the
@@ -159,7 +160,10 @@ class TsCustomTable : public TkbmCustomMemTable {
     QString PositionCondition(TsPosition kind, const std::vector<Variant>& values = {}) const;
     bool FindPagePosition(bool forward, int& position, int& skip) const;
     bool KeyDiffers(int index) const;
+    // The value of a record in memory as the field's type gives it; Null when there is none.
     Variant RecordValue(int index, const QString& fieldName) const;
+    Variant RecordValue(int index, const TField& field) const;
+    Variant KeyValue(int index, const TsSortKey& key) const;
     bool FetchPage(bool forward, bool reverse, TsFetchMode mode, bool positioned);
     void BuildWriteStatements();
     QString BuildRowCondition() const;
@@ -242,7 +246,7 @@ class TsCustomTable : public TkbmCustomMemTable {
     // The row of the record to edit, read again by the row condition (in WriteTransaction).
     std::unique_ptr<TFIBQuery> FRowQuery;
     TParams FParams;
-    std::vector<int> FColumnFields; // result column -> field index, -1 for none
+    std::vector<int> FFieldColumns; // field index -> result column
     TStringList FIndexCache;
     std::vector<TsSortKey> FSortKeys;
     std::vector<Variant> FPositionValues; // of the statement being read, per sort key

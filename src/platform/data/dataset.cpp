@@ -1,5 +1,6 @@
 #include "platform/data/dataset.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace quandor {
@@ -45,7 +46,7 @@ void TDataSet::DataEvent(TDataEvent event, TField* field) {
         return;
     }
     // A source may detach itself from inside its handler.
-    const std::vector<TDataSource*> sources = m_sources;
+    const QVarLengthArray<TDataSource*, 4> sources(m_sources.begin(), m_sources.end());
     for (TDataSource* s : sources)
         if (std::find(m_sources.begin(), m_sources.end(), s) != m_sources.end())
             s->DataEvent(event, field);
@@ -125,18 +126,9 @@ void TDataSet::GetFieldNames(QStringList& list) const {
     }
 }
 
-TRecordBuffer* TDataSet::ActiveBuffer() {
-    return m_buffers.empty() ? nullptr : &m_buffers[static_cast<size_t>(m_active)];
-}
-
-const TRecordBuffer* TDataSet::ActiveBuffer() const {
-    return m_buffers.empty() ? nullptr : &m_buffers[static_cast<size_t>(m_active)];
-}
-
 Variant TDataSet::GetFieldValue(const TField& field) const {
-    const TRecordBuffer* b = ActiveBuffer();
-    if (!b || field.Index() >= static_cast<int>(b->Values.size())) return Variant::Null();
-    return b->Values[static_cast<size_t>(field.Index())];
+    const Variant* v = FieldValueRef(field);
+    return v ? *v : Variant::Null();
 }
 
 Variant TDataSet::GetOldFieldValue(const TField& field) const {
@@ -177,32 +169,42 @@ void TDataSet::SetActiveRecord(int index) {
     if (index >= 0 && index < static_cast<int>(m_buffers.size())) m_active = index;
 }
 
+// A full window hands the buffer it drops to the next read (m_spare), so that moving row by
+// row copies values into storage that is already there instead of allocating it per row.
 bool TDataSet::GetNextRecord() {
     if (!m_buffers.empty() && m_cursorBuf != static_cast<int>(m_buffers.size()) - 1)
         InternalGotoBookmark(m_buffers.back().Bookmark);
-    TRecordBuffer buf;
-    if (GetRecord(buf, gmNext) != grOK) {
+    if (GetRecord(m_spare, gmNext) != grOK) {
         m_cursorBuf = -1;
         return false;
     }
     if (static_cast<int>(m_buffers.size()) >= m_bufferCount) {
+        TRecordBuffer dropped = std::move(m_buffers.front());
         m_buffers.pop_front();
+        m_buffers.push_back(std::move(m_spare));
+        m_spare = std::move(dropped);
         m_active = std::max(0, m_active - 1);
+    } else {
+        m_buffers.push_back(std::move(m_spare));
     }
-    m_buffers.push_back(std::move(buf));
     m_cursorBuf = static_cast<int>(m_buffers.size()) - 1;
     return true;
 }
 
 bool TDataSet::GetPriorRecord() {
     if (!m_buffers.empty() && m_cursorBuf != 0) InternalGotoBookmark(m_buffers.front().Bookmark);
-    TRecordBuffer buf;
-    if (GetRecord(buf, gmPrior) != grOK) {
+    if (GetRecord(m_spare, gmPrior) != grOK) {
         m_cursorBuf = -1;
         return false;
     }
-    if (static_cast<int>(m_buffers.size()) >= m_bufferCount) m_buffers.pop_back();
-    m_buffers.push_front(std::move(buf));
+    if (static_cast<int>(m_buffers.size()) >= m_bufferCount) {
+        TRecordBuffer dropped = std::move(m_buffers.back());
+        m_buffers.pop_back();
+        m_buffers.push_front(std::move(m_spare));
+        m_spare = std::move(dropped);
+    } else {
+        m_buffers.push_front(std::move(m_spare));
+    }
     m_active = std::min(m_active + 1, static_cast<int>(m_buffers.size()) - 1);
     m_cursorBuf = 0;
     return true;
@@ -597,7 +599,7 @@ int TDataSource::MaxBufferCount() const {
 }
 
 void TDataSource::NotifyLinks(TDataEvent event, TField* field) {
-    const std::vector<TDataLink*> links = m_links;
+    const QVarLengthArray<TDataLink*, 8> links(m_links.begin(), m_links.end());
     for (TDataLink* l : links)
         if (std::find(m_links.begin(), m_links.end(), l) != m_links.end())
             l->DataEvent(event, field);

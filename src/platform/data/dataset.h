@@ -143,6 +143,7 @@ class TDataSet {
     virtual void InternalClose() = 0;
     virtual void InternalFirst() = 0;
     virtual void InternalLast() = 0;
+    // Sets every member of the buffer: it may still hold an earlier record.
     virtual TGetResult GetRecord(TRecordBuffer& buffer, TGetMode mode) = 0;
     // Puts the cursor on the record with that bookmark; false (cursor unchanged) when gone.
     virtual bool InternalGotoBookmark(qint64 bookmark) = 0;
@@ -183,8 +184,12 @@ class TDataSet {
     void CheckRequiredFields() const;
     void CreateFields(); // one field per definition
     void DestroyFields();
-    TRecordBuffer* ActiveBuffer();
-    const TRecordBuffer* ActiveBuffer() const;
+    TRecordBuffer* ActiveBuffer() {
+        return m_buffers.empty() ? nullptr : &m_buffers[static_cast<size_t>(m_active)];
+    }
+    const TRecordBuffer* ActiveBuffer() const {
+        return m_buffers.empty() ? nullptr : &m_buffers[static_cast<size_t>(m_active)];
+    }
     void ClearBuffers();
     // Re-reads the window around the record with that bookmark (or the current one).
     void Resync();
@@ -212,6 +217,12 @@ class TDataSet {
     void BeginInsertAppend(bool append);
     void UpdateBufferCount();
     Variant GetFieldValue(const TField& field) const;
+    // The value in the active buffer; nullptr when there is none.
+    const Variant* FieldValueRef(const TField& field) const {
+        const TRecordBuffer* b = ActiveBuffer();
+        const auto i = static_cast<size_t>(field.Index());
+        return b && i < b->Values.size() ? &b->Values[i] : nullptr;
+    }
     Variant GetOldFieldValue(const TField& field) const;
     void SetFieldValue(TField& field, const Variant& value);
 
@@ -219,6 +230,7 @@ class TDataSet {
     TFieldDefs m_fieldDefs;
     std::vector<std::unique_ptr<TField>> m_fields;
     std::deque<TRecordBuffer> m_buffers;
+    TRecordBuffer m_spare; // the next record is read into it; keeps its storage between moves
     int m_active = 0;
     int m_cursorBuf = -1; // buffer whose record the cursor stands on, -1 unknown
     int m_bufferCount = 1;

@@ -261,12 +261,14 @@ void TField::SetVisible(bool v) {
 }
 
 bool TField::IsNull() const {
-    return m_dataSet.GetFieldValue(*this).isNullOrUnassigned();
+    const Variant* v = m_dataSet.FieldValueRef(*this);
+    return !v || v->isNullOrUnassigned();
 }
 
 Variant TField::AsVariant() const {
-    Variant v = m_dataSet.GetFieldValue(*this);
-    return v.isUnassigned() ? Variant::Null() : v;
+    const Variant* v = m_dataSet.FieldValueRef(*this);
+    if (!v || v->isUnassigned()) return Variant::Null();
+    return *v;
 }
 
 void TField::SetAsVariant(const Variant& value) {

@@ -84,8 +84,19 @@ void TkbmCustomMemTable::SetCurrentPosition(int pos) {
 }
 
 std::unique_ptr<TkbmRecord> TkbmCustomMemTable::AllocRecord() const {
-    auto r = std::make_unique<TkbmRecord>();
-    r->Values.assign(static_cast<size_t>(FieldCount()), Variant::Null());
+    auto r = m_spareRecord ? std::move(m_spareRecord) : std::make_unique<TkbmRecord>();
+    r->Id = -1;
+    // made anew rather than assigned: a value's assignment costs more than its construction
+    r->Values.clear();
+    r->Values.resize(static_cast<size_t>(FieldCount()), Variant::Null());
+    return r;
+}
+
+std::unique_ptr<TkbmRecord> TkbmCustomMemTable::ReuseRecord() const {
+    if (!m_spareRecord) return AllocRecord();
+    auto r = std::move(m_spareRecord);
+    r->Id = -1;
+    r->Values.resize(static_cast<size_t>(FieldCount()), Variant::Null());
     return r;
 }
 
@@ -115,6 +126,7 @@ void TkbmCustomMemTable::AddRecordAtFront(std::unique_ptr<TkbmRecord> record) {
 
 void TkbmCustomMemTable::DeleteRecordAt(int pos) {
     if (pos < 0 || pos >= RecordStoreCount()) return;
+    m_spareRecord = std::move(m_records[static_cast<size_t>(pos)]);
     m_records.erase(m_records.begin() + pos);
     if (pos < m_cur) --m_cur;
     m_cur = std::min(m_cur, RecordStoreCount());
@@ -251,6 +263,7 @@ void TkbmCustomMemTable::InternalOpen() {
 
 void TkbmCustomMemTable::InternalClose() {
     ClearStore();
+    m_spareRecord.reset();
     m_filter = FilterRule{};
 }
 
@@ -270,7 +283,9 @@ TGetResult TkbmCustomMemTable::GetRecord(TRecordBuffer& buffer, TGetMode mode) {
     }
     if (m_cur < 0 || m_cur >= RecordStoreCount()) return grError;
     const TkbmRecord& r = *m_records[static_cast<size_t>(m_cur)];
-    buffer.Values = r.Values;
+    // copied into the buffer's storage, which is kept from the record it held before
+    buffer.Values.clear();
+    buffer.Values.insert(buffer.Values.end(), r.Values.begin(), r.Values.end());
     buffer.OldValues.clear();
     buffer.Bookmark = r.Id;
     buffer.Flag = bfCurrent;

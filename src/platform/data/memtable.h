@@ -82,6 +82,9 @@ class TkbmCustomMemTable : public TDataSet {
     int CurrentPosition() const { return m_cur; }
     void SetCurrentPosition(int pos);
     std::unique_ptr<TkbmRecord> AllocRecord() const; // all fields Null
+    // For a caller that sets every value: the last deleted record as it is (the caller's
+    // assignments replace its values), else a new one of Nulls.
+    std::unique_ptr<TkbmRecord> ReuseRecord() const;
     void SetRecordValue(TkbmRecord& record, const TField& field, const Variant& value) const;
     void SetRecordBlob(TkbmRecord& record, const TField& field, const QByteArray& bytes) const;
     // Adding and deleting keep the cursor on the record it stood on.
@@ -150,6 +153,9 @@ class TkbmCustomMemTable : public TDataSet {
                    TLocateOptions options) const;
 
     std::deque<std::unique_ptr<TkbmRecord>> m_records;
+    // The last deleted record, handed out again by AllocRecord and ReuseRecord: a window that
+    // drops a record for every one it reads allocates none.
+    mutable std::unique_ptr<TkbmRecord> m_spareRecord;
     int m_cur = -1;
     qint64 m_nextId = 1;
     std::vector<bool> m_modifiedFlags;
