@@ -75,7 +75,7 @@ void Aggregates::collect(const CompiledReport& report,
                 s.container = v->band;
                 const bool count = s.function == u"COUNT";
                 const int bandArg = count ? 0 : 1;
-                if (!count && !args.isEmpty()) s.argument = parseObjectExpression(v->name, args[0]);
+                if (!count && !args.isEmpty()) s.argument = argumentIndex(v->name, args[0]);
                 if (args.size() > bandArg) s.dataBand = report.findBand(args[bandArg]);
                 if (args.size() > bandArg + 1 && isNumber(args[bandArg + 1]))
                     s.flags = args[bandArg + 1].toInt();
@@ -91,9 +91,20 @@ void Aggregates::collect(const CompiledReport& report,
     }
 }
 
+// An argument written alike in several totals (a group's and the report's) is parsed once
+// and evaluated once a row.
+int Aggregates::argumentIndex(const QString& objectName, const QString& text) {
+    const QString key = text.trimmed();
+    for (size_t i = 0; i < m_arguments.size(); ++i)
+        if (m_arguments[i].key == key) return static_cast<int>(i);
+    m_arguments.push_back({key, parseObjectExpression(objectName, text), Variant(), 0});
+    return static_cast<int>(m_arguments.size() - 1);
+}
+
 void Aggregates::accumulate(const CompiledBand* dataBand, bool printed, ScriptContext& context) {
     const auto it = m_byDataBand.constFind(dataBand);
     if (it == m_byDataBand.constEnd()) return;
+    ++m_row;
     for (size_t i : *it) {
         Slot& s = m_slots[i];
         if (!printed && !(s.flags & 1)) continue;
@@ -101,7 +112,13 @@ void Aggregates::accumulate(const CompiledBand* dataBand, bool printed, ScriptCo
             ++s.count;
             continue;
         }
-        const Variant v = context.evaluate(s.argument);
+        if (s.argument < 0) continue;
+        Argument& a = m_arguments[static_cast<size_t>(s.argument)];
+        if (a.row != m_row) {
+            a.value = context.evaluate(a.expression);
+            a.row = m_row;
+        }
+        const Variant& v = a.value;
         if (v.isNullOrUnassigned()) continue;
         ++s.count;
         if (v.isNumeric() || v.type() == VarType::DateTime || v.type() == VarType::Boolean)

@@ -30,7 +30,7 @@ class Aggregates {
   private:
     struct Slot {
         QString function;
-        ScriptExpression argument;
+        int argument = -1; // in m_arguments; -1 for COUNT
         const CompiledBand* dataBand = nullptr;
         const CompiledBand* container = nullptr;
         int flags = 0;
@@ -38,8 +38,17 @@ class Aggregates {
         qint64 count = 0;
         Variant min, max;
     };
+    struct Argument {
+        QString key; // the text as written
+        ScriptExpression expression;
+        Variant value;   // in the row counted last
+        quint64 row = 0; // the row it was evaluated in
+    };
     static QString keyOf(const QString& function, const QStringList& argumentTexts);
+    int argumentIndex(const QString& objectName, const QString& text);
     std::vector<Slot> m_slots;
+    std::vector<Argument> m_arguments;
+    quint64 m_row = 0; // rows counted so far
     QHash<QString, std::vector<size_t>> m_byKey;
     QHash<const CompiledBand*, std::vector<size_t>> m_byDataBand, m_byContainer;
 };
