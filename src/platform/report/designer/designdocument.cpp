@@ -299,11 +299,14 @@ void DesignDocument::changeLists(const QString& text, const std::function<bool()
 
 QString DesignDocument::uniqueName(const QString& className) const {
     QString base = className;
-    if (base.startsWith(QLatin1String("Tfrx"))) base = base.mid(4);
+    // TfrxMemoView: Memo, TfrxTableObject: TableObject, TsxTable: sxTable
+    if (base.startsWith(QLatin1String("Tfrx")))
+        base = base.mid(4);
+    else if (base.startsWith(u'T'))
+        base = base.mid(1);
     for (const char* tail : {"View", "Control"})
         if (base.endsWith(QLatin1String(tail)) && base.size() > int(qstrlen(tail)))
             base.chop(int(qstrlen(tail)));
-    if (base.startsWith(u'T')) base = base.mid(1);
     int highest = 0;
     const QRegularExpression pattern(QStringLiteral("^%1(\\d+)$").arg(base),
                                      QRegularExpression::CaseInsensitiveOption);

@@ -256,6 +256,33 @@ TEST_F(DesignerCanvasTest, DeletingACellEmptiesItAndTheTableMovesAsAWhole) {
                           "TfrxTableObject[TableObject1]: Left"_qs});
 }
 
+TEST_F(DesignerCanvasTest, ATableIsCopiedAndPastedWithItsCellsUnderNewNames) {
+    click(object("TableObject1"));
+    key(Qt::Key_C, Qt::ControlModifier);
+    click(object("Memo2"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    TfrxComponent* header = object("PageHeader1");
+    ASSERT_EQ(header->childCount(), 4);
+    TfrxComponent* pasted = header->child(3);
+    EXPECT_EQ(pasted->name(), u"TableObject2"_qs);
+    EXPECT_EQ(canvas().objectRect(pasted).size(), QSizeF(250, 55));
+    const std::vector<TfrxComponent*> cells = pasted->allObjects();
+    ASSERT_EQ(cells.size(), 8u); // two columns, two rows, four cells
+    for (const TfrxComponent* o : cells)
+        EXPECT_EQ(report.FindObject(o->name()), o) << o->name().toStdString();
+    // a cell of the copy is edited on its own
+    click(pasted);
+    QTest::mouseDClick(&canvas(), Qt::LeftButton, {},
+                       at(canvas().objectRect(pasted).topLeft() + QPointF(5, 5)));
+    ASSERT_NE(textEditor(), nullptr);
+    EXPECT_EQ(textEditor()->toPlainText(), u"Art"_qs);
+    QTest::keyClicks(textEditor(), u"Kopie"_qs);
+    QTest::keyClick(textEditor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(dynamic_cast<TfrxCustomMemoView*>(pasted->child(2)->child(0))->memoText(),
+              u"Kopie"_qs);
+    EXPECT_EQ(object("TableCell1")->prop(u"Text"_qs), u"Art"_qs);
+}
+
 TEST_F(DesignerCanvasTest, ADialogPageIsDrawnAsAWindowWithItsCaption) {
     auto* dialog = dynamic_cast<TfrxDialogPage*>(object("DialogPage1"));
     ASSERT_TRUE(m_designer->showPage(dialog));
