@@ -913,6 +913,12 @@ void DesignCanvas::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
         if (m_selection.size() == 1 && dynamic_cast<TfrxCustomMemoView*>(m_selection.front()))
             return editText(m_selection.front());
+        // into a table: its first cell
+        if (m_selection.size() == 1 && isTableObject(m_selection.front())) {
+            const std::vector<TableCell> cells = tableCells(*m_selection.front());
+            if (!cells.empty()) setSelection({cells.front().cell});
+            return;
+        }
         break;
     default:
         break;

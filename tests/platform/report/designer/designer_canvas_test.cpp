@@ -191,6 +191,12 @@ TEST_F(DesignerCanvasTest, AClickIntoASelectedTablePicksTheCellAndArrowsGoFromCe
         EXPECT_EQ(canvas().selection(), std::vector<TfrxComponent*>{object(c.selected)})
             << c.selected;
     }
+    // from the table, Enter goes into its first cell
+    key(Qt::Key_Escape);
+    click(table);
+    ASSERT_EQ(canvas().selection(), std::vector<TfrxComponent*>{table});
+    key(Qt::Key_Return);
+    EXPECT_EQ(canvas().selection(), std::vector<TfrxComponent*>{object("TableCell1")});
     // arrows and sizing never give a cell a place of its own
     key(Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_FALSE(object("TableCell4")->hasProp(u"Left"_qs));
