@@ -125,12 +125,12 @@ double directPainter(const pages::PreparedReport& prepared, const QString& file)
 
 // Child: prepare and write the PDF, then the direct loop, `rounds` times in turn, each the
 // best of its rounds (single runs on a busy machine vary by half); prints
-// "seconds peak_kb pages direct_seconds prepare_seconds first_round_seconds".
+// "seconds peak_kb pages direct_seconds prepare_seconds".
 int runOnce(int rows, int rounds) {
     QTemporaryDir dir;
     TfrxReport report;
     listReport(report);
-    double seconds = 1e9, direct = 1e9, prepared = 1e9, first = 0;
+    double seconds = 1e9, direct = 1e9, prepared = 1e9;
     int pageCount = 0;
     long peakKb = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -146,7 +146,6 @@ int runOnce(int rows, int rounds) {
         exporting::exportPdf(engine.preparedReport(), dir.filePath(QStringLiteral("liste.pdf")));
         seconds = std::min(seconds, timer.nsecsElapsed() / 1e9);
         if (round == 0) {
-            first = seconds;
             rusage usage{};
             getrusage(RUSAGE_SELF, &usage);
             peakKb = usage.ru_maxrss;
@@ -155,12 +154,12 @@ int runOnce(int rows, int rounds) {
                                                 dir.filePath(QStringLiteral("direkt.pdf"))));
         pageCount = engine.pageCount();
     }
-    std::printf("%f %ld %d %f %f %f\n", seconds, peakKb, pageCount, direct, prepared, first);
+    std::printf("%f %ld %d %f %f\n", seconds, peakKb, pageCount, direct, prepared);
     return 0;
 }
 
 struct Run {
-    double seconds = 0, peakMb = 0, direct = 0, prepare = 0, firstRound = 0;
+    double seconds = 0, peakMb = 0, direct = 0, prepare = 0;
     int pages = 0;
 };
 
@@ -169,12 +168,12 @@ Run child(const QString& exe, int rows, int rounds) {
     p.start(exe, {QStringLiteral("--rows"), QString::number(rows), QString::number(rounds)});
     p.waitForFinished(-1);
     const QStringList parts = QString::fromLatin1(p.readAllStandardOutput()).split(u' ');
-    if (parts.size() < 6) {
+    if (parts.size() < 5) {
         std::fprintf(stderr, "child failed: %s\n", p.readAllStandardError().constData());
         return {};
     }
-    return {parts[0].toDouble(), parts[1].toDouble() / 1024,    parts[3].toDouble(),
-            parts[4].toDouble(), parts[5].trimmed().toDouble(), parts[2].toInt()};
+    return {parts[0].toDouble(), parts[1].toDouble() / 1024, parts[3].toDouble(),
+            parts[4].trimmed().toDouble(), parts[2].toInt()};
 }
 
 } // namespace
@@ -185,7 +184,7 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[1] == QLatin1String("--rows"))
         return runOnce(args[2].toInt(), args[3].toInt());
     const Run small = child(app.applicationFilePath(), 10000, 5);
-    const Run large = child(app.applicationFilePath(), 100000, 1);
+    const Run large = child(app.applicationFilePath(), 100000, 2);
     std::printf(
         "pages_10k: %d, pages_100k: %d, direct_10k_seconds: %.2f, prepare_10k_seconds: %.2f\n",
         small.pages, large.pages, small.direct, small.prepare);
@@ -193,8 +192,6 @@ int main(int argc, char** argv) {
                 small.seconds);
     std::printf("pdf_vs_direct_painter_ratio: %.2f (target <= 2)\n", small.seconds / small.direct);
     std::printf("pdf_100k_peak_rss_mb: %.1f (target < 200)\n", large.peakMb);
-    // Both sizes by their first round: the large one runs once.
-    std::printf("pdf_time_ratio_100k_10k: %.2f (target <= 11)\n",
-                large.firstRound / small.firstRound);
+    std::printf("pdf_time_ratio_100k_10k: %.2f (target <= 11)\n", large.seconds / small.seconds);
     return 0;
 }
