@@ -61,6 +61,16 @@ bool numericText(const Variant& v, double& out) {
     return v.isString() && TryStrToFloat(v.toString().trimmed(), out);
 }
 
+// Texts joined by '+'; a loop that doubles a text would otherwise take all memory.
+Variant joined(const Variant& a, const Variant& b) {
+    const QString x = a.toString(), y = b.toString();
+    if (x.size() + y.size() > ScriptContext::MaxStringLength)
+        throw Exception(
+            QStringLiteral("Zeichenkette zu lang: mehr als %1 Zeichen")
+                .arg(QLocale(QLocale::German).toString(ScriptContext::MaxStringLength)));
+    return Variant(x + y);
+}
+
 Variant arithmetic(BinOp op, const Variant& a, const Variant& b) {
     if (a.isNull() || b.isNull()) return Variant::Null();
     if (op == BinOp::Add) {
@@ -68,8 +78,8 @@ Variant arithmetic(BinOp op, const Variant& a, const Variant& b) {
             double x, y;
             const bool an = !a.isString() ? a.type() != VarType::Unassigned : numericText(a, x);
             const bool bn = !b.isString() ? b.type() != VarType::Unassigned : numericText(b, y);
-            if (a.isString() && b.isString()) return Variant(a.toString() + b.toString());
-            if (!(an && bn)) return Variant(a.toString() + b.toString());
+            if (a.isString() && b.isString()) return joined(a, b);
+            if (!(an && bn)) return joined(a, b);
         }
     }
     const bool dateA = a.type() == VarType::DateTime, dateB = b.type() == VarType::DateTime;

@@ -126,6 +126,8 @@ class ScriptContext {
     // otherwise hang the program. Far beyond what a report's script does per event.
     static constexpr qint64 DefaultStepLimit = 100'000'000;
     void setStepLimit(qint64 steps);
+    // Longest text '+' makes; beyond it a run-time error instead of exhausting memory.
+    static constexpr qsizetype MaxStringLength = 64'000'000;
 
   private:
     std::unique_ptr<script::Runtime> m_runtime;

@@ -196,6 +196,25 @@ TEST(ScriptErrorsTest, EndlessLoopsEndAtTheStepLimit) {
     }
 }
 
+// A text that keeps doubling ends with an error at the '+' that would pass the limit.
+TEST(ScriptErrorsTest, TextsStopGrowingAtTheirLimit) {
+    ScriptContext context;
+    context.setProgram(ScriptProgram::parse(
+        QStringLiteral("var S: String; I: Integer;\nbegin\n  S := 'a';\n  for I := 1 to 40 do\n"
+                       "    S := S + S;\nend.")));
+    try {
+        context.runMain();
+        ADD_FAILURE() << "no error";
+    } catch (const EScriptRuntimeError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Zeichenkette zu lang: mehr als 64.000.000 Zeichen"));
+        EXPECT_EQ(e.line(), 5);
+        EXPECT_EQ(e.column(), 12);
+    }
+    // The last text that fits: 2^25 characters.
+    EXPECT_EQ(context.variable(QStringLiteral("S")).toString().size(), 1 << 25);
+    EXPECT_EQ(context.variable(QStringLiteral("I")).toInt(), 26);
+}
+
 TEST(ScriptErrorsTest, SilentAbortPassesUnchanged) {
     static const char owner = 0;
     GlobalUnit().setOwner(&owner);
