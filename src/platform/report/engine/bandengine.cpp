@@ -91,15 +91,10 @@ void ReportRun::start() {
             for (auto& c : dialogControls(*dialog))
                 m_controls.push_back(std::move(c));
         }
-    beginPass();
-    for (TfrxPage* p : m_report.pages())
-        if (auto* dialog = dynamic_cast<TfrxDialogPage*>(p)) {
-            if (!dialog->visible() || !m_options.dialogRunner) continue;
-            if (!m_options.dialogRunner->run(*dialog, *this)) {
-                m_cancelled = m_finished = true;
-                return;
-            }
-        }
+    if (!beginPass()) {
+        m_cancelled = m_finished = true;
+        return;
+    }
     m_twoPass = readsPageCount();
     if (m_twoPass) {
         m_countOnly = true;
@@ -183,8 +178,9 @@ Variant ReportRun::queryParam(const TfrxCustomQuery& query, const QString& name)
     return Variant::Null();
 }
 
-// Script globals, the main block and OnStartReport, then the pages from the top.
-void ReportRun::beginPass() {
+// Script globals, the main block, the dialog pages (first pass only), then the datasets,
+// OnStartReport and the pages from the top. False when the user cancelled a dialog.
+bool ReportRun::beginPass() {
     if (m_scriptEvents && m_program.isValid()) {
         try {
             m_script->runMain();
@@ -194,6 +190,16 @@ void ReportRun::beginPass() {
                                 .arg(e.column())
                                 .arg(e.message()));
         }
+    }
+    // Dialogs come before any dataset opens: what the user enters there (control values,
+    // variables set by the dialog's script) is what the queries' parameters read.
+    if (!m_dialogsShown) {
+        m_dialogsShown = true;
+        if (!runDialogs()) return false;
+        m_dialogVariables = m_setVariables;
+    } else {
+        for (auto it = m_dialogVariables.cbegin(); it != m_dialogVariables.cend(); ++it)
+            m_setVariables.insert(it.key(), it.value());
     }
     // every dataset starts on its first record, so titles and page headers can read it
     for (const QString& name : m_options.datasets.userNames()) {
@@ -228,6 +234,16 @@ void ReportRun::beginPass() {
     m_firstPageOfRun = true;
     m_keepDepth = 0;
     m_finished = false;
+    return true;
+}
+
+bool ReportRun::runDialogs() {
+    if (!m_options.dialogRunner) return true; // the controls keep their stored values
+    for (TfrxPage* p : m_report.pages())
+        if (auto* dialog = dynamic_cast<TfrxDialogPage*>(p);
+            dialog && dialog->visible() && !m_options.dialogRunner->run(*dialog, *this))
+            return false;
+    return true;
 }
 
 void ReportRun::runPass() {

@@ -85,7 +85,8 @@ class ReportRun : public ScriptHost,
     bool readsPageCount() const;
     void addQueries();
     Variant queryParam(const TfrxCustomQuery& query, const QString& name);
-    void beginPass();
+    bool beginPass();
+    bool runDialogs();
     void runPass();
     bool step();
     void stepFrame(Frame& f);
@@ -139,6 +140,9 @@ class ReportRun : public ScriptHost,
     std::unique_ptr<EngineScriptObject> m_engineObject;
     std::unique_ptr<ReportScriptObject> m_reportObject;
     QHash<QString, Variant> m_setVariables;
+    // what the dialogs' scripts set survives the counting pass
+    QHash<QString, Variant> m_dialogVariables;
+    bool m_dialogsShown = false;
     QHash<QString, ScriptExpression> m_variableExpressions;
     QHash<QString, ScriptExpression> m_paramExpressions; // query parameters
     // Field references as expressions spell them, keyed by where the field name's text lies

@@ -2,8 +2,8 @@
 // a parameter from a report variable, a detail query's parameter from its master's field.
 #include "engine_test_util.h"
 
+#include "customerdb.h"
 #include "platform/firebird/database.h"
-#include "testdb.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +12,7 @@ namespace {
 
 TEST(EngineQuery, ReadsTheDatabaseWithParametersFromVariablesAndTheMaster) {
     testdb::TempDatabase file(testdb::TempDatabase::Content::Empty);
-    {
-        testdb::Connection c(file.path());
-        c.exec(QStringLiteral("create table KUNDE (NR integer not null, NAME varchar(20))"));
-        c.exec(QStringLiteral("create table AUFTRAG (KNR integer not null, TEXT varchar(20))"));
-        c.tr->Commit();
-        c.tr->StartTransaction();
-        for (const auto& [nr, name] : {std::pair{1, "Anna"}, {2, "Bernd"}, {3, "Clara"}})
-            c.exec(
-                QStringLiteral("insert into KUNDE values (:NR, :NAME)"),
-                {{QStringLiteral("NR"), nr}, {QStringLiteral("NAME"), QString::fromLatin1(name)}});
-        for (const auto& [knr, text] :
-             {std::pair{2, "Tisch"}, {2, "Stuhl"}, {3, "Lampe"}, {1, "Bank"}})
-            c.exec(QStringLiteral("insert into AUFTRAG values (:KNR, :TEXT)"),
-                   {{QStringLiteral("KNR"), knr},
-                    {QStringLiteral("TEXT"), QString::fromLatin1(text)}});
-        c.tr->Commit();
-    }
+    fillCustomers(file.path());
     auto db = file.connect();
     TfrxReport report;
     ASSERT_TRUE(report.LoadFromFile(

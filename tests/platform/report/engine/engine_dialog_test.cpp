@@ -1,0 +1,115 @@
+// Dialog pages run before any dataset opens: what the user enters there reaches the parameters
+// of the report's queries, also when the report is prepared in two passes. Without a dialog
+// runner (batch) the controls keep the values stored in the file.
+#include "engine_test_util.h"
+
+#include "customerdb.h"
+#include "platform/firebird/database.h"
+#include "platform/report/engine/dialogrunner.h"
+
+#include <gtest/gtest.h>
+
+namespace quandor::test {
+namespace {
+
+// Stands in for the user: types into Edit1 and presses OK (running its OnClick handler).
+class TypingRunner : public DialogRunner {
+  public:
+    explicit TypingRunner(QString text) : m_text(std::move(text)) {}
+    bool run(const TfrxDialogPage&, DialogSession& session) override {
+        ++shown;
+        for (DialogControlState& c : session.controls())
+            if (c.name == u"Edit1") c.text = m_text;
+        for (const DialogControlState& c : session.controls())
+            if (c.modalResult == 1 && !c.onClick.isEmpty()) session.fireEvent(c.onClick, c.name);
+        return true;
+    }
+    int shown = 0;
+
+  private:
+    QString m_text;
+};
+
+struct Case {
+    const char* name;
+    bool scriptSets; // OK's handler sets AbNr, else AbNr reads the edit itself
+    bool twoPasses;
+    const char* typed; // nullptr: no runner, the stored "1" is taken
+    QStringList expected;
+};
+
+class EngineDialog : public ::testing::TestWithParam<Case> {
+  protected:
+    static void SetUpTestSuite() {
+        s_file = new testdb::TempDatabase(testdb::TempDatabase::Content::Empty);
+        fillCustomers(s_file->path());
+    }
+    static void TearDownTestSuite() {
+        delete s_file;
+        s_file = nullptr;
+    }
+    static testdb::TempDatabase* s_file;
+};
+testdb::TempDatabase* EngineDialog::s_file = nullptr;
+
+TEST_P(EngineDialog, TheQueryReadsWhatTheDialogSet) {
+    const Case& c = GetParam();
+    ReportBuilder r;
+    // the query of the file: customers from number <AbNr> on
+    ASSERT_TRUE(r.report.LoadFromFile(
+        QStringLiteral(QUANDOR_SOURCE_DIR "/tests/platform/report/engine/ibxquery.fr3")));
+    auto* dialog = r.add(&r.report, "TfrxDialogPage", QStringLiteral("Auswahl"));
+    r.add(dialog, "TfrxEditControl", QStringLiteral("Edit1"), {{"Text", "1"}});
+    r.add(dialog, "TfrxButtonControl", QStringLiteral("Ok"),
+          {{"ModalResult", "1"}, {"OnClick", c.scriptSets ? "OkClick" : ""}});
+    r.report.setScriptText(QStringLiteral("procedure OkClick(Sender: TfrxComponent);\r\nbegin\r\n"
+                                          "  Set('AbNr', StrToInt(Edit1.Text));\r\nend;\r\n\r\n"
+                                          "begin\r\nend."));
+    r.report.Variables().SetValue(QStringLiteral("AbNr"),
+                                  c.scriptSets ? QStringLiteral("0")
+                                               : QStringLiteral("StrToInt(Edit1.Text)"));
+    if (c.twoPasses) {
+        TfrxComponent* page = nullptr;
+        for (TfrxPage* p : r.report.pages())
+            if (p->name() == u"Page1") page = p;
+        ASSERT_NE(page, nullptr);
+        auto* pageFooter = r.band(page, "TfrxPageFooter", QStringLiteral("PageFooter1"), 250, 20);
+        r.memo(pageFooter, QStringLiteral("Seiten"), 0, 0, 200, 20,
+               QStringLiteral("[TotalPages# + 0]"));
+    }
+    auto db = s_file->connect();
+    ReportEngineOptions options;
+    options.connection = db.get();
+    std::unique_ptr<TypingRunner> runner;
+    if (c.typed) {
+        runner = std::make_unique<TypingRunner>(QString::fromLatin1(c.typed));
+        options.dialogRunner = runner.get();
+    }
+    ReportEngine engine;
+    engine.start(r.report, options);
+    engine.prepareAll();
+    ASSERT_FALSE(engine.cancelled());
+    if (runner) {
+        EXPECT_EQ(runner->shown, 1); // once, also with two passes
+    }
+    QStringList names, pageCounts;
+    for (const QString& row : printedRows(engine)) {
+        if (row.contains(u"KundeName")) names << row.section(u'\'', 1, 1);
+        if (row.contains(u"Seiten")) pageCounts << row.section(u'\'', 1, 1);
+    }
+    EXPECT_EQ(names.join(u',').toStdString(), c.expected.join(u',').toStdString());
+    EXPECT_EQ(pageCounts, c.twoPasses ? QStringList{QStringLiteral("1")} : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , EngineDialog,
+    ::testing::Values(
+        Case{"ParameterReadsTheEdit", false, false, "3", {"Clara"}},
+        Case{"ParameterReadsTheEditInTwoPasses", false, true, "3", {"Clara"}},
+        Case{"HandlerSetsTheVariable", true, false, "2", {"Bernd", "Clara"}},
+        Case{"HandlerSetsTheVariableInTwoPasses", true, true, "2", {"Bernd", "Clara"}},
+        Case{"BatchTakesTheStoredValue", false, false, nullptr, {"Anna", "Bernd", "Clara"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quandor::test
