@@ -3,6 +3,8 @@
 #include "platform/report/model/propstream.h"
 #include "platform/report/model/report.h"
 
+#include <cmath>
+
 namespace quandor {
 
 namespace {
@@ -47,6 +49,39 @@ TfrxPrinterOrientation TfrxReportPage::orientation() const {
 
 double TfrxReportPage::printableWidth() const {
     return (paperWidth() - leftMargin() - rightMargin()) * 96.0 / 25.4;
+}
+
+bool TfrxReportPage::setPaper(const TfrxPaper& paper) {
+    bool changed = false;
+    // Typed values differ from stored ones by their rounding only: those stay as they are.
+    const auto store = [&](const QString& name, double value, double fallback) {
+        if (std::fabs(floatProp(name, fallback) - value) < 0.05) return;
+        setFloatProp(name, value);
+        changed = true;
+    };
+    const double oldWidth = printableWidth();
+    store(QStringLiteral("PaperWidth"), paper.width, 210);
+    store(QStringLiteral("PaperHeight"), paper.height, 297);
+    if (paperSize() != paper.size) {
+        setIntProp(QStringLiteral("PaperSize"), paper.size);
+        changed = true;
+    }
+    // only landscape is written
+    if (paper.landscape != (orientation() == TfrxPrinterOrientation::Landscape)) {
+        if (paper.landscape)
+            setProp(QStringLiteral("Orientation"), QStringLiteral("poLandscape"));
+        else
+            removeProp(QStringLiteral("Orientation"));
+        changed = true;
+    }
+    const char* names[4] = {"LeftMargin", "TopMargin", "RightMargin", "BottomMargin"};
+    for (int i = 0; i < 4; ++i)
+        store(QString::fromLatin1(names[i]), paper.margins[i], 10);
+    const double newWidth = printableWidth();
+    if (std::fabs(newWidth - oldWidth) > 1e-6)
+        for (TfrxBand* band : bands())
+            if (std::fabs(band->width() - oldWidth) < 0.01) band->setWidth(newWidth);
+    return changed;
 }
 
 std::vector<TfrxBand*> TfrxReportPage::bands() const {

@@ -40,6 +40,16 @@ class TfrxDataPage : public TfrxPage {
 
 enum class TfrxPrinterOrientation { Portrait, Landscape };
 
+// What a page setup chooses for a report page; millimetres, width and height of the oriented
+// sheet, margins left, top, right, bottom.
+struct TfrxPaper {
+    int size = 9; // Windows paper code
+    double width = 210;
+    double height = 297;
+    bool landscape = false;
+    double margins[4] = {10, 10, 10, 10};
+};
+
 class TfrxReportPage : public TfrxPage {
   public:
     explicit TfrxReportPage(QString className = QStringLiteral("TfrxReportPage"))
@@ -55,6 +65,9 @@ class TfrxReportPage : public TfrxPage {
     double topMargin() const { return floatProp(QStringLiteral("TopMargin"), 10); }
     double bottomMargin() const { return floatProp(QStringLiteral("BottomMargin"), 10); }
     TfrxPrinterOrientation orientation() const;
+    // Takes the paper; bands as wide as the printable width before follow the new one.
+    // Answers whether anything changed.
+    bool setPaper(const TfrxPaper& paper);
     int columns() const { return intProp(QStringLiteral("Columns"), 0); }
     double columnWidth() const { return floatProp(QStringLiteral("ColumnWidth"), 0); }
     bool printOnPreviousPage() const {

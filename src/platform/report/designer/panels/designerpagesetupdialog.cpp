@@ -117,37 +117,15 @@ void DesignerPageSetupDialog::sizeTyped() {
     m_paper->setCurrentIndex(m_paper->findData(code));
 }
 
-void DesignerPageSetupDialog::store(const QString& attribute, double value, double fallback) {
-    if (near(m_page.floatProp(attribute, fallback), value)) return;
-    m_page.setFloatProp(attribute, value);
-    m_changed = true;
-}
-
 void DesignerPageSetupDialog::accept() {
-    const double oldWidth = m_page.printableWidth();
-    store(QStringLiteral("PaperWidth"), m_width->value(), 210);
-    store(QStringLiteral("PaperHeight"), m_height->value(), 297);
-    const int code = m_paper->currentData().toInt();
-    if (m_page.paperSize() != code) {
-        m_page.setIntProp(QStringLiteral("PaperSize"), code);
-        m_changed = true;
-    }
-    // only landscape is written
-    const bool landscape = m_landscape->isChecked();
-    if (landscape != (m_page.orientation() == TfrxPrinterOrientation::Landscape)) {
-        if (landscape)
-            m_page.setProp(QStringLiteral("Orientation"), QStringLiteral("poLandscape"));
-        else
-            m_page.removeProp(QStringLiteral("Orientation"));
-        m_changed = true;
-    }
-    const char* names[4] = {"LeftMargin", "TopMargin", "RightMargin", "BottomMargin"};
+    TfrxPaper paper;
+    paper.size = m_paper->currentData().toInt();
+    paper.width = m_width->value();
+    paper.height = m_height->value();
+    paper.landscape = m_landscape->isChecked();
     for (int i = 0; i < 4; ++i)
-        store(QString::fromLatin1(names[i]), m_margins[i]->value(), 10);
-    const double newWidth = m_page.printableWidth();
-    if (std::fabs(newWidth - oldWidth) > 1e-6)
-        for (TfrxBand* band : m_page.bands())
-            if (std::fabs(band->width() - oldWidth) < 0.01) band->setWidth(newWidth);
+        paper.margins[i] = m_margins[i]->value();
+    m_changed = m_page.setPaper(paper);
     QDialog::accept();
 }
 

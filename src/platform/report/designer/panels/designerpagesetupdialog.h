@@ -29,7 +29,6 @@ class DesignerPageSetupDialog : public QDialog {
     void paperChosen();
     void orientationChosen(bool landscape);
     void sizeTyped();
-    void store(const QString& attribute, double value, double fallback);
 
     TfrxReportPage& m_page;
     QComboBox* m_paper;
