@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QHash>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <zlib.h>
 
 namespace quandor::pages {
@@ -602,30 +604,41 @@ void PreparedReport::saveToFile(const QString& fileName) const {
 }
 
 void PreparedReport::loadFromFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    auto file = std::make_unique<QFile>(fileName);
+    if (!file->open(QIODevice::ReadOnly))
         throw EPagesError(QStringLiteral("Die Datei '%1' kann nicht gelesen werden: %2")
-                              .arg(fileName, file.errorString()));
-    checkFileSize(file.size(), fileName);
-    loadFromBytes(file.readAll(), fileName);
+                              .arg(fileName, file->errorString()));
+    checkFileSize(file->size(), fileName);
+    load(std::move(file), fileName);
 }
 
 void PreparedReport::loadFromBytes(const QByteArray& bytes, const QString& fileName) {
     checkFileSize(bytes.size(), fileName);
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    load(std::move(buffer), fileName);
+}
+
+// Walks the records: information, outline and end are read and checked whole; of a page
+// only its place is noted, its checksum and contents are checked when it is read.
+void PreparedReport::load(std::unique_ptr<QIODevice> device, const QString& fileName) {
     clear();
-    const char* begin = bytes.constData();
-    const qsizetype size = bytes.size();
-    if (size < kHeaderSize) {
-        if (size > 0 &&
-            std::memcmp(begin, kMagic, static_cast<size_t>(std::min<qsizetype>(size, 8))) == 0)
-            truncated(fileName, size);
+    QIODevice& in = *device;
+    const qint64 size = in.size();
+    const QByteArray head = in.read(kHeaderSize);
+    if (head.size() < kHeaderSize) {
+        if (!head.isEmpty() &&
+            std::memcmp(head.constData(), kMagic,
+                        static_cast<size_t>(std::min<qsizetype>(head.size(), sizeof kMagic))) == 0)
+            truncated(fileName, head.size());
         throw EPagesError(
             QStringLiteral("Die Datei '%1' enthält keine vorbereiteten Seiten.").arg(fileName));
     }
-    if (std::memcmp(begin, kMagic, sizeof kMagic) != 0)
+    if (std::memcmp(head.constData(), kMagic, sizeof kMagic) != 0)
         throw EPagesError(
             QStringLiteral("Die Datei '%1' enthält keine vorbereiteten Seiten.").arg(fileName));
-    const quint16 version = qFromLittleEndian<quint16>(begin + 8);
+    const quint16 version = qFromLittleEndian<quint16>(head.constData() + 8);
     if (version != kVersion)
         throw EPagesError(QStringLiteral("Die Datei '%1' mit vorbereiteten Seiten hat das Format "
                                          "%2; dieses Programm liest Format %3.")
@@ -633,19 +646,30 @@ void PreparedReport::loadFromBytes(const QByteArray& bytes, const QString& fileN
                               .arg(version)
                               .arg(kVersion));
     try {
-        qsizetype pos = kHeaderSize;
+        qint64 pos = kHeaderSize;
         Tag expected = Tag::Info;
         for (;;) {
-            if (size - pos < kRecordHeaderSize) truncated(fileName, pos);
-            const RecordHeader h = parseRecordHeader(begin + pos);
+            if (size - pos < kRecordHeaderSize || !in.seek(pos)) truncated(fileName, pos);
+            const QByteArray recordHead = in.read(kRecordHeaderSize);
+            if (recordHead.size() != kRecordHeaderSize) truncated(fileName, pos);
+            const RecordHeader h = parseRecordHeader(recordHead.constData());
             const qint64 payloadAt = pos + kRecordHeaderSize;
             if (static_cast<qint64>(h.length) > size - payloadAt) truncated(fileName, pos);
-            const char* payload = begin + payloadAt;
-            if (crc32(payload, h.length) != h.crc) damaged(fileName, pos);
-            Reader r(payload, h.length, fileName, payloadAt);
             // Order: information, outline, pages, end.
             if (h.tag != expected && !(expected == Tag::Page && h.tag == Tag::End))
                 damaged(fileName, pos);
+            if (h.tag == Tag::Page) {
+                Slot slot;
+                slot.offset = pos;
+                slot.inLoaded = true;
+                m_slots.push_back(slot);
+                pos = payloadAt + h.length;
+                continue;
+            }
+            const QByteArray payload = in.read(h.length);
+            if (payload.size() != static_cast<qsizetype>(h.length)) truncated(fileName, pos);
+            if (crc32(payload.constData(), payload.size()) != h.crc) damaged(fileName, pos);
+            Reader r(payload.constData(), payload.size(), fileName, payloadAt);
             switch (h.tag) {
             case Tag::Info:
                 m_info = r.info();
@@ -656,18 +680,14 @@ void PreparedReport::loadFromBytes(const QByteArray& bytes, const QString& fileN
                 expected = Tag::Page;
                 break;
             case Tag::Page:
-                addPage(r.page());
-                if (m_limit != kNoLimit)
-                    m_slots.back().record =
-                        QByteArray::fromRawData(begin + pos, kRecordHeaderSize + h.length);
                 break;
             case Tag::End:
                 if (r.u32() != static_cast<quint32>(pageCount())) r.bad();
                 r.expectEnd();
                 if (payloadAt + h.length != size) damaged(fileName, payloadAt + h.length);
                 if (!validPageNumbers(m_outline, pageCount())) damaged(fileName, pos);
-                for (Slot& slot : m_slots)
-                    slot.record.clear(); // they point into the bytes read
+                m_loaded = std::move(device);
+                m_loadedName = fileName;
                 return;
             }
             r.expectEnd();

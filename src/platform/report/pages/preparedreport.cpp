@@ -68,7 +68,9 @@ std::shared_ptr<const Page> PreparedReport::page(int index) const {
     // spilled, or in memory with the page count still to put in: a filled copy
     if (m_lastReadIndex != index) {
         Page p = slot.page ? *slot.page
-                           : codec::readPageRecord(*m_spill, slot.spillOffset, m_spill->fileName());
+                 : slot.inLoaded
+                     ? codec::readPageRecord(*m_loaded, slot.offset, m_loadedName)
+                     : codec::readPageRecord(*m_spill, slot.offset, m_spill->fileName());
         if (slot.total >= 0) p.total = slot.total;
         fillPageCount(p);
         m_lastRead = std::make_shared<const Page>(std::move(p));
@@ -95,7 +97,8 @@ void PreparedReport::replacePage(int index, Page page) {
     slot.total = -1;
     slot.pageCount = waitsForPageCount(page);
     slot.page = std::make_shared<Page>(std::move(page));
-    slot.spillOffset = -1; // the old record stays in the spill file unused
+    slot.offset = -1; // the old record stays in its file unused
+    slot.inLoaded = false;
     m_bytesInMemory += slot.bytes;
     enforceLimit();
 }
@@ -120,6 +123,8 @@ void PreparedReport::clear() {
     m_slots.clear();
     m_bytesInMemory = 0;
     m_spill.reset();
+    m_loaded.reset();
+    m_loadedName.clear();
     m_lastRead.reset();
     m_lastReadIndex = -1;
 }
@@ -146,15 +151,13 @@ void PreparedReport::spill(Slot& slot) {
                                "werden: %1")
                     .arg(m_spill->errorString()));
     }
-    const QByteArray record = slot.record.isEmpty()
-                                  ? codec::record(codec::Tag::Page, codec::encodePage(*slot.page))
-                                  : std::exchange(slot.record, QByteArray());
+    const QByteArray record = codec::record(codec::Tag::Page, codec::encodePage(*slot.page));
     const qint64 offset = m_spill->size();
     if (!m_spill->seek(offset) || m_spill->write(record) != record.size())
         throw EPagesError(
             QStringLiteral("Die Auslagerungsdatei '%1' kann nicht geschrieben werden: %2")
                 .arg(m_spill->fileName(), m_spill->errorString()));
-    slot.spillOffset = offset;
+    slot.offset = offset;
     slot.page.reset();
     m_bytesInMemory -= slot.bytes;
 }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <memory>
 
+class QIODevice;
 class QTemporaryFile;
 
 namespace quandor::pages {
@@ -33,7 +34,8 @@ struct DocumentInfo {
 
 // The pages of a report run in order, with the outline and the document information.
 // With a memory limit, pages beyond it move to a temporary spill file (oldest first; the
-// newest page always stays in memory) and are read back on demand, by index.
+// newest page always stays in memory) and are read back on demand, by index. The pages of a
+// loaded file stay in it and are decoded when asked for.
 class PreparedReport {
   public:
     static constexpr qint64 kNoLimit = -1;
@@ -49,8 +51,9 @@ class PreparedReport {
     const OutlineNode& outline() const { return m_outline; }
 
     int pageCount() const { return static_cast<int>(m_slots.size()); }
-    // Raises EPagesError when a spilled page cannot be read back. Texts that print the page
-    // count show it: the total set for the page, else the page's own.
+    // Raises EPagesError when a spilled or loaded page cannot be read back (a file damaged
+    // inside a page is refused here, not at load). Texts that print the page count show it:
+    // the total set for the page, else the page's own.
     std::shared_ptr<const Page> page(int index) const;
     void addPage(Page page);
     void replacePage(int index, Page page);
@@ -67,11 +70,15 @@ class PreparedReport {
 
     // The file format (see README): header, document information, outline, pages, end.
     QByteArray toBytes() const;
-    // Replaces the contents; raises EPagesError naming `fileName` for a foreign, truncated
-    // or damaged file. The memory limit applies to the pages read.
+    // Replaces the contents; raises EPagesError naming `fileName` for a foreign or truncated
+    // file or one whose record structure, document information or outline is damaged. Page
+    // records are only located: the report keeps the bytes (shared, not copied) and decodes
+    // a page when it is read.
     void loadFromBytes(const QByteArray& bytes, const QString& fileName = QString());
     // Written through a temporary file that replaces the target only when complete.
     void saveToFile(const QString& fileName) const;
+    // As loadFromBytes; the file stays open and pages are read from it on demand (a file
+    // replaced by saving keeps its old contents open here).
     void loadFromFile(const QString& fileName);
 
     // Same document information, outline and pages.
@@ -81,14 +88,14 @@ class PreparedReport {
     struct Slot {
         std::shared_ptr<Page> page; // null while spilled
         qint64 bytes = 0;           // memory it takes, with a memory limit
-        qint64 spillOffset = -1;
-        int total = -1;         // set by setPageTotal; -1: the page's own
-        bool pageCount = false; // the page in memory has texts waiting for the page count
-        // while a file loads: the page's record in it, spilled as it stands (not encoded again)
-        QByteArray record;
+        qint64 offset = -1;         // its record while not in memory: in the spill file,
+        bool inLoaded = false;      // or in the loaded file
+        int total = -1;             // set by setPageTotal; -1: the page's own
+        bool pageCount = false;     // the page in memory has texts waiting for the page count
     };
     void enforceLimit();
     void spill(Slot& slot);
+    void load(std::unique_ptr<QIODevice> device, const QString& fileName);
 
     qint64 m_limit;
     DocumentInfo m_info;
@@ -96,6 +103,8 @@ class PreparedReport {
     std::vector<Slot> m_slots;
     qint64 m_bytesInMemory = 0;
     std::unique_ptr<QTemporaryFile> m_spill;
+    std::unique_ptr<QIODevice> m_loaded; // the file the report was loaded from
+    QString m_loadedName;
     mutable std::shared_ptr<const Page> m_lastRead; // the page read back last
     mutable int m_lastReadIndex = -1;
 };

@@ -316,11 +316,17 @@ TEST(PreparedReportFile, HugeLengthsWithValidChecksumAreRefused) {
     const QByteArray hugeString("\xF0\xFF\xFF\x7F", 4);        // design page of 2 GB
     QByteArray hugeRecord;
     hugeRecord.append(char(Tag::Page)).append("\xFF\xFF\xFF\xFF\0\0\0\0", 8);
-    for (const QByteArray& bad :
-         {start + pageWith(hugeCount), start + pageWith(hugeString), start + hugeRecord}) {
-        PreparedReport r;
-        EXPECT_THROW(r.loadFromBytes(bad, QStringLiteral("gross.qpr")), EPagesError);
-        EXPECT_EQ(r.pageCount(), 0);
+    // a record longer than the file: refused at load
+    PreparedReport r;
+    EXPECT_THROW(r.loadFromBytes(start + hugeRecord, QStringLiteral("gross.qpr")), EPagesError);
+    EXPECT_EQ(r.pageCount(), 0);
+    // huge counts inside a page: refused when the page is read
+    const QByteArray onePage("\x01\0\0\0", 4); // the end record's page count
+    for (const QByteArray& tail : {hugeCount, hugeString}) {
+        PreparedReport p;
+        p.loadFromBytes(start + pageWith(tail) + record(Tag::End, onePage),
+                        QStringLiteral("gross.qpr"));
+        EXPECT_THROW(p.page(0), EPagesError);
     }
 }
 
@@ -349,16 +355,16 @@ TEST(PreparedReportSpill, KeepsAtMostTheLimitAndReadsAnyPageBack) {
     PreparedReport all;
     all.loadFromBytes(r.toBytes());
     EXPECT_TRUE(all == r);
-    EXPECT_EQ(all.pagesInMemory(), 2000);
+    EXPECT_EQ(all.pagesInMemory(), 0); // they stay in the loaded bytes
 
     r.clear();
     EXPECT_EQ(r.pageCount(), 0);
     EXPECT_EQ(r.bytesInMemory(), 0);
 }
 
-// A file read with a memory limit: the pages beyond it go to the spill file as the file holds
-// them, and every page reads back equal, also after the file's bytes are gone.
-TEST(PreparedReportSpill, FileReadWithALimitSpillsItsRecords) {
+// A loaded file's pages stay in its bytes, nothing is decoded or spilled; every page reads back
+// equal, also after the caller's bytes are gone, and in any order.
+TEST(PreparedReportLoad, PagesStayInTheFileUntilRead) {
     PreparedReport all;
     for (int i = 1; i <= 300; ++i)
         all.addPage(i % 100 == 0 ? everyKind(i) : listPage(i, 300));
@@ -368,11 +374,83 @@ TEST(PreparedReportSpill, FileReadWithALimitSpillsItsRecords) {
         r.loadFromBytes(bytes, QStringLiteral("liste.qpr"));
     }
     EXPECT_EQ(r.pageCount(), 300);
-    EXPECT_LT(r.pagesInMemory(), 300);
-    EXPECT_LE(r.bytesInMemory(), 64 * 1024);
-    for (int i : {0, 99, 150, 299})
+    EXPECT_EQ(r.pagesInMemory(), 0);
+    EXPECT_EQ(r.bytesInMemory(), 0);
+    for (int i : {299, 0, 99, 150, 0})
         EXPECT_TRUE(*r.page(i) == *all.page(i)) << i;
     EXPECT_TRUE(r == all);
+    // a page replaced after loading is the new one, the others still come from the file
+    r.replacePage(150, everyKind(151));
+    EXPECT_TRUE(*r.page(150) == everyKind(151));
+    EXPECT_TRUE(*r.page(151) == *all.page(151));
+}
+
+// Damage inside one page's record leaves the structure whole: the file loads, that page gives
+// a clear error naming the file, the other pages read fine.
+TEST(PreparedReportLoad, PageDamagedInsideIsAnErrorWhenRead) {
+    PreparedReport original;
+    for (int i = 1; i <= 3; ++i)
+        original.addPage(everyKind(i));
+    const QByteArray bytes = original.toBytes();
+    const qsizetype pageSize =
+        codec::record(codec::Tag::Page, codec::encodePage(everyKind(2))).size();
+    // the second page record ends where the third starts, before the end record
+    const qsizetype end = bytes.size() - (codec::kRecordHeaderSize + 4);
+    const qsizetype third = end - pageSize, second = third - pageSize;
+    struct {
+        const char* name;
+        qsizetype at; // a byte flipped in the second page's record
+        const char* expected;
+    } cases[] = {
+        {"payload", second + codec::kRecordHeaderSize + 40, "beschädigt"},
+        {"checksum", second + 6, "beschädigt"},
+    };
+    QTemporaryDir tmp;
+    for (const auto& c : cases) {
+        QByteArray damaged = bytes;
+        damaged[c.at] = static_cast<char>(damaged[c.at] ^ 0x5A);
+        const QString path = tmp.filePath(QStringLiteral("kaputt.qpr"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        PreparedReport fromBytes, fromFile;
+        fromBytes.loadFromBytes(damaged, path);
+        fromFile.loadFromFile(path);
+        for (PreparedReport* r : {&fromBytes, &fromFile}) {
+            ASSERT_EQ(r->pageCount(), 3) << c.name;
+            EXPECT_THAT(
+                [&] { r->page(1); },
+                ::testing::ThrowsMessage<EPagesError>(::testing::AllOf(
+                    ::testing::HasSubstr(path.toStdString()), ::testing::HasSubstr(c.expected),
+                    ::testing::HasSubstr(QString::number(second).toStdString()))))
+                << c.name;
+            EXPECT_TRUE(*r->page(0) == everyKind(1)) << c.name;
+            EXPECT_TRUE(*r->page(2) == everyKind(3)) << c.name;
+        }
+    }
+}
+
+// The loaded file is read on demand: cut short behind the report's back, a page gives a clear
+// error, no crash; replaced by a save, the report keeps reading what it loaded.
+TEST(PreparedReportLoad, FileChangedAfterLoading) {
+    PreparedReport original;
+    for (int i = 1; i <= 3; ++i)
+        original.addPage(listPage(i, 3));
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("liste.qpr"));
+    original.saveToFile(path);
+    PreparedReport r;
+    r.loadFromFile(path);
+    PreparedReport other;
+    other.addPage(everyKind(1));
+    other.saveToFile(path);
+    EXPECT_TRUE(r == original);
+
+    r.loadFromFile(path);
+    ASSERT_TRUE(QFile::resize(path, 20));
+    EXPECT_THAT([&] { r.page(0); },
+                ::testing::ThrowsMessage<EPagesError>(::testing::HasSubstr("unvollständig")));
 }
 
 // A page whose footer waits for the page count, "Seite n von " and the mark.
