@@ -40,15 +40,15 @@ static void loadCurrent(TMainform& form, const QString& reportPfad) {
 void TMainform::PreviewExecute() {
     if (PG_Control->currentWidget() == TS_Selektion) return RunSelection(QStringLiteral("PREVIEW"));
     loadCurrent(*this, FReportPfad.isEmpty() ? FExePath : FReportPfad);
-    ReportRun.Prepare(ReportDataSetList());
-    ReportRun.ShowPreview(this, true);
+    if (ReportRun.Prepare(ReportDataSetList(), TReportRun::ShowDialogs))
+        ReportRun.ShowPreview(this, true);
 }
 
 void TMainform::DruckenExecute() {
     if (PG_Control->currentWidget() == TS_Selektion)
         return RunSelection(QStringLiteral("PRINTERDIALOG"));
     loadCurrent(*this, FReportPfad.isEmpty() ? FExePath : FReportPfad);
-    ReportRun.Prepare(ReportDataSetList());
+    if (!ReportRun.Prepare(ReportDataSetList(), TReportRun::ShowDialogs)) return;
     TReportRun::TPrintRequest request;
     request.printer =
         ReportRun.Report.prop(QStringLiteral("PrintOptions.Printer"), TReportRun::kPrinter);
@@ -66,8 +66,8 @@ static void design(TMainform& form) {
     designer::ReportDesigner designer(form.ReportRun.Report, &form);
     designer.setHostData(nullptr, form.IB_Main.Connected() ? &form.IB_Main : nullptr);
     designer.setPreviewHandler([&form, &designer](TfrxReport&) {
-        form.ReportRun.Prepare(ReportDataSetList());
-        form.ReportRun.ShowPreview(&designer);
+        if (form.ReportRun.Prepare(ReportDataSetList(), TReportRun::ShowDialogs))
+            form.ReportRun.ShowPreview(&designer);
     });
     designer.exec();
 }

@@ -55,19 +55,25 @@ void TReportRun::ApplyReportParams(const QStringList& lines) {
     }
 }
 
-void TReportRun::Prepare(ReportDataSetList datasets) {
+bool TReportRun::Prepare(ReportDataSetList datasets, TDialogMode dialogs) {
     m_engine = std::make_unique<ReportEngine>();
     ReportEngineOptions options;
     options.datasets = std::move(datasets);
     options.maxMemoryMb = kMaxMemorySize;
     options.connection = Connection;
+    options.dialogRunner = dialogs == ShowDialogs ? &m_dialogs : nullptr;
     try {
         m_engine->start(Report, std::move(options));
+        if (m_engine->cancelled()) {
+            m_engine.reset();
+            return false;
+        }
         m_engine->prepareAll();
     } catch (...) {
         m_engine.reset();
         throw;
     }
+    return true;
 }
 
 bool TReportRun::Prepared() const {
@@ -152,12 +158,12 @@ void TReportRun::designAndPrepare(pages::PreparedReport& shown, QWidget* parent)
         designer.setHostData(nullptr, Connection);
         // The designer's own preview shows the report as designed, without a second designer.
         designer.setPreviewHandler([this, &designer](TfrxReport&) {
-            Prepare(ReportDataSetList());
-            ShowPreview(&designer);
+            if (Prepare(ReportDataSetList(), ShowDialogs)) ShowPreview(&designer);
         });
         designer.exec();
     }
-    Prepare(ReportDataSetList()); // an error leaves the pages shown as they were
+    // an error or a cancelled dialog leaves the pages shown as they were
+    Prepare(ReportDataSetList(), ShowDialogs);
     if (Prepared()) copyPages(PreparedReport(), shown);
     ClearPrepared();
 }
@@ -183,8 +189,7 @@ void TReportRun::PreviewFile(const QString& fileName, QWidget* parent) {
     m_engine.reset();
     Report.Clear();
     Report.LoadFromFile(fileName); // a missing file leaves the report empty
-    Prepare(ReportDataSetList());
-    ShowPreview(parent, true);
+    if (Prepare(ReportDataSetList(), ShowDialogs)) ShowPreview(parent, true);
 }
 
 } // namespace quandor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/memtable.h"
+#include "platform/report/dialogs/qtdialogrunner.h"
 #include "platform/report/engine/reportengine.h"
 #include "platform/report/model/report.h"
 
@@ -42,8 +43,12 @@ class TReportRun {
     // gives the query of that name on the first page its SQL text.
     void ApplyReportParams(const QStringList& lines);
 
-    // Prepares the loaded report over the given datasets; raises the engine's error.
-    void Prepare(ReportDataSetList datasets);
+    // Interactive runs show the report's dialog pages (modal) before preparing; batch runs
+    // take the values the controls have in the file.
+    enum TDialogMode { StoredValues, ShowDialogs };
+    // Prepares the loaded report over the given datasets; raises the engine's error. False
+    // when the user cancelled a dialog page: nothing is prepared and nothing is wrong.
+    bool Prepare(ReportDataSetList datasets, TDialogMode dialogs = StoredValues);
     bool Prepared() const;
     const pages::PreparedReport& PreparedReport() const;
     // Drops the prepared pages.
@@ -72,6 +77,7 @@ class TReportRun {
     TkbmMemTable& m_errors;
     const QStringList* m_runLines = nullptr;
     std::unique_ptr<ReportEngine> m_engine;
+    QtDialogRunner m_dialogs;
 
     void showPages(pages::PreparedReport& shown, QWidget* parent, bool editable);
     // The designer on the report (modal), then the report prepared again into `shown`.

@@ -4,6 +4,7 @@
 #include "app/reportrun.h"
 #include "platform/report/designer/reportdesigner.h"
 #include "platform/report/preview/previewwindow.h"
+#include "preparedtexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,14 +32,6 @@ template <class Window> Window* openWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<Window*>(w); window && window->isVisible()) return window;
     return nullptr;
-}
-
-QStringList textsOf(const pages::PreparedReport& report) {
-    QStringList texts;
-    for (int p = 0; p < report.pageCount(); ++p)
-        for (const pages::Item& item : report.page(p)->items)
-            if (const auto* t = std::get_if<pages::Text>(&item)) texts << t->lines.join(u'|');
-    return texts;
 }
 
 struct LoadedReport {
