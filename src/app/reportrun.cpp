@@ -142,26 +142,46 @@ void TReportRun::showPages(pages::PreparedReport& shown, QWidget* parent, bool e
     options.print.printer = Report.prop(QStringLiteral("PrintOptions.Printer"), kPrinter);
     options.printDialog = true;
     options.settingsFile = SettingsFile;
-    if (editable)
+    if (editable) {
         options.edit = [this, &shown, parent] {
-            designAndPrepare(shown, parent);
+            design(parent);
+            prepareAgain(shown);
             return preview::PageSource(); // prepared completely
         };
+        // For this run only: the file keeps its paper unless the designer saves it.
+        options.pageSetup = [this, &shown](const preview::PageSetup& setup) {
+            TfrxPaper paper;
+            paper.size = setup.paperSize;
+            paper.width = setup.paperWidth;
+            paper.height = setup.paperHeight;
+            paper.landscape = setup.orientation == pages::Orientation::Landscape;
+            paper.margins[0] = setup.margins.left();
+            paper.margins[1] = setup.margins.top();
+            paper.margins[2] = setup.margins.right();
+            paper.margins[3] = setup.margins.bottom();
+            for (TfrxPage* page : Report.pages())
+                if (auto* reportPage = dynamic_cast<TfrxReportPage*>(page))
+                    reportPage->setPaper(paper);
+            prepareAgain(shown);
+            return preview::PageSource();
+        };
+    }
     preview::showPreview(shown, std::move(options), parent);
 }
 
-void TReportRun::designAndPrepare(pages::PreparedReport& shown, QWidget* parent) {
-    {
-        // Over the preview that asks, which is the modal window at that moment.
-        QWidget* owner = QApplication::activeModalWidget();
-        designer::ReportDesigner designer(Report, owner ? owner : parent);
-        designer.setHostData(nullptr, Connection);
-        // The designer's own preview shows the report as designed, without a second designer.
-        designer.setPreviewHandler([this, &designer](TfrxReport&) {
-            if (Prepare(ReportDataSetList(), ShowDialogs)) ShowPreview(&designer);
-        });
-        designer.exec();
-    }
+void TReportRun::design(QWidget* parent) {
+    // Over the preview that asks, which is the modal window at that moment.
+    QWidget* owner = QApplication::activeModalWidget();
+    designer::ReportDesigner designer(Report, owner ? owner : parent);
+    designer.setHostData(nullptr, Connection);
+    // The designer's own preview shows the report as designed, without a second designer.
+    designer.setPreviewHandler([this, &designer](TfrxReport&) {
+        if (Prepare(ReportDataSetList(), ShowDialogs)) ShowPreview(&designer);
+    });
+    designer.exec();
+}
+
+void TReportRun::prepareAgain(pages::PreparedReport& shown) {
     // an error or a cancelled dialog leaves the pages shown as they were
     Prepare(ReportDataSetList(), ShowDialogs);
     if (Prepared()) copyPages(PreparedReport(), shown);

@@ -65,8 +65,8 @@ class TReportRun {
     // Writes the prepared report as PDF (through a temporary file); raises on failure.
     void ExportPdf(const QString& fileName);
     // Shows the prepared report in the preview window (modal) and drops it afterwards.
-    // Editable: the preview's edit button opens the designer on the report and shows it
-    // prepared again once the designer is closed.
+    // Editable: the preview's edit button opens the designer on the report and its page setup
+    // changes the report's paper; either shows the report prepared again afterwards.
     void ShowPreview(QWidget* parent, bool editable = false);
     // The one-shot preview of a file: a prepared-report file (known by its header) is shown
     // as it is; a report file is loaded and prepared first (a missing one shows an empty
@@ -80,8 +80,10 @@ class TReportRun {
     QtDialogRunner m_dialogs;
 
     void showPages(pages::PreparedReport& shown, QWidget* parent, bool editable);
-    // The designer on the report (modal), then the report prepared again into `shown`.
-    void designAndPrepare(pages::PreparedReport& shown, QWidget* parent);
+    // The designer on the report (modal).
+    void design(QWidget* parent);
+    // The report prepared again over its own datasets into `shown`.
+    void prepareAgain(pages::PreparedReport& shown);
 };
 
 } // namespace quandor

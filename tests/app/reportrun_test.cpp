@@ -1,17 +1,21 @@
-// The report run's preview with its edit button: the designer opens on the report, and what
-// was saved there shows in the pages prepared again.
+// The report run's preview with its edit and page setup buttons: the designer opens on the
+// report, and what was saved or chosen there shows in the pages prepared again.
 #include "app/errorfile.h"
 #include "app/reportrun.h"
 #include "platform/report/designer/reportdesigner.h"
+#include "platform/report/preview/pagesetupdialog.h"
 #include "platform/report/preview/previewwindow.h"
 #include "preparedtexts.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quandor;
 using namespace Qt::StringLiterals;
@@ -99,15 +103,51 @@ TEST(ReportRunPreview, EditOpensTheDesignerAndShowsTheReportPreparedAgain) {
     EXPECT_TRUE(saved.readAll().contains("Nachher"));
 }
 
-TEST(ReportRunPreview, EditIsHiddenUnlessTheCallerAllowsIt) {
+TEST(ReportRunPreview, EditAndPageSetupAreHiddenUnlessTheCallerAllowsThem) {
     LoadedReport r;
-    bool editVisible = true;
+    bool editVisible = true, setupVisible = true;
     QTimer::singleShot(0, [&] {
         auto* preview = openWindow<preview::PreviewWindow>();
         ASSERT_NE(preview, nullptr);
         editVisible = preview->action(u"edit"_s)->isVisible();
+        setupVisible = preview->action(u"pageSetup"_s)->isVisible();
         preview->reject();
     });
     r.run.ShowPreview(nullptr); // as print jobs show their reports
     EXPECT_FALSE(editVisible);
+    EXPECT_FALSE(setupVisible);
+}
+
+TEST(ReportRunPreview, PageSetupPreparesTheReportOnTheChosenPaperForThisRunOnly) {
+    LoadedReport r;
+    std::optional<pages::Page> before, after;
+    QStringList afterTexts;
+    QTimer::singleShot(0, [&] {
+        auto* preview = openWindow<preview::PreviewWindow>();
+        ASSERT_NE(preview, nullptr);
+        before = *preview->report().page(0);
+        QTimer::singleShot(0, [] {
+            auto* dialog =
+                qobject_cast<preview::PageSetupDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->landscapeButton()->setChecked(true);
+            dialog->marginBox(0)->setValue(30);
+            dialog->accept();
+        });
+        preview->action(u"pageSetup"_s)->trigger();
+        after = *preview->report().page(0);
+        afterTexts = textsOf(preview->report());
+        preview->reject();
+    });
+    r.run.ShowPreview(nullptr, true);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(before->orientation, pages::Orientation::Portrait);
+    EXPECT_EQ(after->orientation, pages::Orientation::Landscape);
+    EXPECT_DOUBLE_EQ(after->paperWidth, 297);
+    EXPECT_DOUBLE_EQ(after->paperHeight, 210);
+    EXPECT_DOUBLE_EQ(after->margins.left(), 30);
+    EXPECT_EQ(afterTexts, QStringList{u"Vorher"_s});
+    QFile file(r.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("Landscape")); // the file keeps its paper
 }
