@@ -100,6 +100,7 @@ void PreparedReport::replacePage(int index, Page page) {
     slot.offset = -1; // the old record stays in its file unused
     slot.inLoaded = false;
     m_bytesInMemory += slot.bytes;
+    m_oldestInMemory = std::min(m_oldestInMemory, static_cast<size_t>(index));
     enforceLimit();
 }
 
@@ -122,7 +123,9 @@ void PreparedReport::clear() {
     m_outline = OutlineNode();
     m_slots.clear();
     m_bytesInMemory = 0;
+    m_oldestInMemory = 0;
     m_spill.reset();
+    m_spillEnd = 0;
     m_loaded.reset();
     m_loadedName.clear();
     m_lastRead.reset();
@@ -136,9 +139,10 @@ int PreparedReport::pagesInMemory() const {
 
 void PreparedReport::enforceLimit() {
     if (m_limit == kNoLimit) return;
-    // oldest first; the newest page stays, the engine may still replace it
-    for (size_t i = 0; i + 1 < m_slots.size() && m_bytesInMemory > m_limit; ++i)
-        if (m_slots[i].page) spill(m_slots[i]);
+    // oldest first; the newest page stays, the engine may still replace it. The pages before
+    // the oldest one in memory are all spilled: not looked at again.
+    for (; m_oldestInMemory + 1 < m_slots.size() && m_bytesInMemory > m_limit; ++m_oldestInMemory)
+        if (m_slots[m_oldestInMemory].page) spill(m_slots[m_oldestInMemory]);
 }
 
 void PreparedReport::spill(Slot& slot) {
@@ -150,14 +154,17 @@ void PreparedReport::spill(Slot& slot) {
                 QStringLiteral("Die Auslagerungsdatei für vorbereitete Seiten kann nicht angelegt "
                                "werden: %1")
                     .arg(m_spill->errorString()));
+        m_spillEnd = codec::kHeaderSize;
     }
     const QByteArray record = codec::record(codec::Tag::Page, codec::encodePage(*slot.page));
-    const qint64 offset = m_spill->size();
+    // the end is kept here: asking the file for its size flushes it each time
+    const qint64 offset = m_spillEnd;
     if (!m_spill->seek(offset) || m_spill->write(record) != record.size())
         throw EPagesError(
             QStringLiteral("Die Auslagerungsdatei '%1' kann nicht geschrieben werden: %2")
                 .arg(m_spill->fileName(), m_spill->errorString()));
     slot.offset = offset;
+    m_spillEnd = offset + record.size();
     slot.page.reset();
     m_bytesInMemory -= slot.bytes;
 }

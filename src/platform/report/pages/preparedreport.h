@@ -102,7 +102,9 @@ class PreparedReport {
     OutlineNode m_outline;
     std::vector<Slot> m_slots;
     qint64 m_bytesInMemory = 0;
+    size_t m_oldestInMemory = 0; // the slots before it are spilled or in the loaded file
     std::unique_ptr<QTemporaryFile> m_spill;
+    qint64 m_spillEnd = 0;
     std::unique_ptr<QIODevice> m_loaded; // the file the report was loaded from
     QString m_loadedName;
     mutable std::shared_ptr<const Page> m_lastRead; // the page read back last

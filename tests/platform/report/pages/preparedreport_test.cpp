@@ -506,9 +506,13 @@ TEST(PreparedReportSpill, NewestPageStaysEvenAboveTheLimit) {
     PreparedReport r(1);
     r.addPage(everyKind(1));
     r.addPage(everyKind(2));
+    r.addPage(everyKind(3));
     EXPECT_EQ(r.pagesInMemory(), 1);
-    EXPECT_TRUE(*r.page(0) == everyKind(1));
-    EXPECT_TRUE(*r.page(1) == everyKind(2));
+    // an early page replaced comes back into memory and leaves it again, the newest stays
+    r.replacePage(0, everyKind(4));
+    EXPECT_EQ(r.pagesInMemory(), 1);
+    for (int i : {0, 1, 2, 0})
+        EXPECT_TRUE(*r.page(i) == everyKind(i == 0 ? 4 : i + 1)) << i;
 }
 
 } // namespace
