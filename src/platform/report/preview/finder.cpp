@@ -4,12 +4,11 @@
 
 namespace quandor::preview {
 
-std::vector<Hit> findText(const pages::PreparedReport& report, const QString& needle,
-                          Qt::CaseSensitivity cs) {
+std::vector<Hit> findText(PageReader& pages, const QString& needle, Qt::CaseSensitivity cs) {
     std::vector<Hit> hits;
     if (needle.isEmpty()) return hits;
-    for (int p = 0; p < report.pageCount(); ++p) {
-        const auto page = report.page(p);
+    for (int p = 0; p < pages.pageCount(); ++p) {
+        const auto page = pages.page(p);
         for (const pages::Item& item : page->items) {
             const auto* text = std::get_if<pages::Text>(&item);
             if (!text) continue;

@@ -14,16 +14,15 @@ constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 8.0;
 } // namespace
 
-PageView::PageView(const pages::PreparedReport& report, QWidget* parent)
-    : QAbstractScrollArea(parent), m_report(&report) {
+PageView::PageView(PageReader& pages, QWidget* parent)
+    : QAbstractScrollArea(parent), m_pages(pages) {
     viewport()->setBackgroundRole(QPalette::Dark);
     viewport()->setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
     pagesChanged();
 }
 
-void PageView::setReport(const pages::PreparedReport& report) {
-    m_report = &report;
+void PageView::restart() {
     m_sizes.clear();
     m_hits.clear();
     m_currentHit = -1;
@@ -31,14 +30,14 @@ void PageView::setReport(const pages::PreparedReport& report) {
 }
 
 void PageView::pagesChanged() {
-    const int count = m_report->pageCount();
+    const int count = m_pages.pageCount();
     if (count < int(m_sizes.size())) {
         m_sizes.clear();
         m_hits.clear();
         m_currentHit = -1;
     }
     for (int i = int(m_sizes.size()); i < count; ++i)
-        m_sizes.push_back(render::pageSize(*m_report->page(i)));
+        m_sizes.push_back(render::pageSize(*m_pages.page(i)));
     relayout();
 }
 
@@ -164,7 +163,7 @@ void PageView::paintEvent(QPaintEvent* event) {
         for (size_t h = 0; h < m_hits.size(); ++h)
             if (m_hits[h].page == i)
                 options.highlights.push_back({m_hits[h].rect, int(h) == m_currentHit});
-        render::paintPage(painter, *m_report->page(i), options);
+        render::paintPage(painter, *m_pages.page(i), options);
         painter.restore();
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/pages/preparedreport.h"
+#include "pagereader.h"
 #include "platform/report/render/pagepainter.h"
 
 #include <QAbstractScrollArea>
@@ -15,16 +15,16 @@ struct Hit {
 };
 
 // The pages of a prepared report one below the other, scrolled continuously, drawn at a
-// zoom factor. It only reads the report; call pagesChanged() when pages were added or the
-// report was replaced.
+// zoom factor. It only reads the report through `pages`; call pagesChanged() when pages were
+// added, restart() when the report was replaced.
 class PageView : public QAbstractScrollArea {
     Q_OBJECT
   public:
     enum class Fit { None, WholePage, PageWidth };
 
-    explicit PageView(const pages::PreparedReport& report, QWidget* parent = nullptr);
-    // Shows another report (a loaded file); the view starts again on its first page.
-    void setReport(const pages::PreparedReport& report);
+    explicit PageView(PageReader& pages, QWidget* parent = nullptr);
+    // Shows the reader's report anew (another one, or prepared again).
+    void restart();
 
     void pagesChanged();
     double zoom() const { return m_zoom; }
@@ -54,7 +54,7 @@ class PageView : public QAbstractScrollArea {
     QRectF pageRect(int page) const; // in content pixels, zoom applied
     void notifyPage();
 
-    const pages::PreparedReport* m_report;
+    PageReader& m_pages;
     std::vector<QSizeF> m_sizes; // report units
     std::vector<double> m_tops;  // report units, gaps included
     double m_zoom = 1.0;

@@ -73,8 +73,13 @@ QString messageOf(std::exception_ptr e) {
 
 PreviewWindow::PreviewWindow(const pages::PreparedReport& report, PreviewOptions options,
                              QWidget* parent)
-    : QDialog(parent), m_prepared(report), m_shown(&report), m_options(std::move(options)),
-      m_hooks(defaultHooks(this)) {
+    : QDialog(parent), m_prepared(report), m_shown(&report),
+      m_reader(report,
+               [this](const QString& message) {
+                   // told after the paint or print that read the page, not in the middle
+                   QTimer::singleShot(0, this, [this, message] { m_hooks.error(message); });
+               }),
+      m_options(std::move(options)), m_hooks(defaultHooks(this)) {
     setWindowTitle(m_options.title.isEmpty() ? QStringLiteral("Vorschau")
                                              : QStringLiteral("Vorschau - ") + m_options.title);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -104,7 +109,7 @@ PreviewWindow::PreviewWindow(const pages::PreparedReport& report, PreviewOptions
     m_outline = new QTreeWidget(m_side);
     m_outline->setHeaderHidden(true);
     m_side->addTab(m_outline, QStringLiteral("Gliederung"));
-    m_view = new PageView(report, splitter);
+    m_view = new PageView(m_reader, splitter);
     splitter->addWidget(m_side);
     splitter->addWidget(m_view);
     splitter->setStretchFactor(1, 1);
@@ -418,6 +423,8 @@ void PreviewWindow::pagesChanged() {
 }
 
 void PreviewWindow::reportReplaced() {
+    m_reader.setReport(*m_shown);
+    m_view->restart();
     m_thumbs->clear();
     m_hits.clear();
     m_currentHit = -1;
@@ -451,7 +458,7 @@ void PreviewWindow::renderVisibleThumbnails() {
         if (item->data(Qt::UserRole).toBool() ||
             !m_thumbs->visualItemRect(item).intersects(visible))
             continue;
-        const auto page = m_shown->page(i);
+        const auto page = m_reader.page(i);
         const double dpi = 96.0 * kThumbWidth / render::pageSize(*page).width();
         item->setIcon(QPixmap::fromImage(render::renderPage(*page, dpi)));
         item->setData(Qt::UserRole, true);
@@ -489,7 +496,7 @@ void PreviewWindow::runFind() {
     const QString needle = m_findEdit->text();
     if (needle == m_hitsFor) return;
     m_hitsFor = needle;
-    m_hits = findText(*m_shown, needle);
+    m_hits = findText(m_reader, needle);
     m_currentHit = -1;
 }
 
@@ -517,7 +524,7 @@ void PreviewWindow::findPrevious() {
 }
 
 void PreviewWindow::print() {
-    const PrintDocument doc = printDocumentOf(*m_shown);
+    const PrintDocument doc = printDocumentOf(*m_shown, [this](int i) { return m_reader.page(i); });
     PrintSettings settings = m_options.print;
     settings.strictPrinter = false; // the report's own setting: the default with a warning
     const PrintResult result = m_options.printDialog ? printDocumentWithDialog(doc, settings, this)
@@ -544,7 +551,6 @@ void PreviewWindow::open() {
         return;
     }
     m_shown = m_loaded.get();
-    m_view->setReport(*m_shown);
     reportReplaced();
 }
 
@@ -596,7 +602,7 @@ void PreviewWindow::exportAs(const QString& formatId) {
 
 void PreviewWindow::pageSetup() {
     if (!m_options.pageSetup || m_shown->pageCount() == 0) return;
-    PageSetupDialog dialog(pageSetupOf(*m_shown->page(m_view->currentPage())), this);
+    PageSetupDialog dialog(pageSetupOf(*m_reader.page(m_view->currentPage())), this);
     if (dialog.exec() != QDialog::Accepted) return;
     preparedAgain([&] { return m_options.pageSetup(dialog.setup()); });
 }
@@ -617,7 +623,6 @@ void PreviewWindow::preparedAgain(const std::function<PageSource()>& prepare) {
     }
     if (m_shown != &m_prepared) {
         m_shown = &m_prepared;
-        m_view->setReport(*m_shown);
         m_loaded.reset();
     }
     reportReplaced();
@@ -627,7 +632,7 @@ void PreviewWindow::preparedAgain(const std::function<PageSource()>& prepare) {
 void PreviewWindow::copyPage() {
     if (m_shown->pageCount() == 0) return;
     QApplication::clipboard()->setImage(
-        render::renderPage(*m_shown->page(m_view->currentPage()), 150));
+        render::renderPage(*m_reader.page(m_view->currentPage()), 150));
 }
 
 void PreviewWindow::mailPdf() {

@@ -131,6 +131,7 @@ class PreviewWindow : public QDialog {
     const pages::PreparedReport& m_prepared;
     std::unique_ptr<pages::PreparedReport> m_loaded;
     const pages::PreparedReport* m_shown;
+    PageReader m_reader; // the pages of the report shown
     PreviewOptions m_options;
     PreviewHooks m_hooks;
     PageView* m_view;

@@ -71,15 +71,17 @@ void configure(QPrinter& printer, const QString& name, const PrintSettings& sett
 
 } // namespace
 
-PrintDocument printDocumentOf(const pages::PreparedReport& report) {
+PrintDocument printDocumentOf(const pages::PreparedReport& report,
+                              std::function<std::shared_ptr<const pages::Page>(int)> read) {
+    if (!read) read = [&report](int i) { return report.page(i); };
     PrintDocument doc;
     doc.title = report.info().title;
     doc.pageCount = report.pageCount();
-    doc.pageLayout = [&report](int i) { return render::pageLayout(*report.page(i)); };
-    doc.paintPage = [&report](QPainter& painter, int i) {
+    doc.pageLayout = [read](int i) { return render::pageLayout(*read(i)); };
+    doc.paintPage = [read](QPainter& painter, int i) {
         render::PaintOptions options;
         options.paperBackground = false;
-        render::paintPage(painter, *report.page(i), options);
+        render::paintPage(painter, *read(i), options);
     };
     return doc;
 }

@@ -59,7 +59,9 @@ PrintResult printDocumentWithDialog(const PrintDocument& doc, const PrintSetting
                                     QWidget* parent);
 
 // A prepared report as a print document: its pages with their own paper.
-PrintDocument printDocumentOf(const pages::PreparedReport& report);
+// `read` reads a page (the report's own reading without it).
+PrintDocument printDocumentOf(const pages::PreparedReport& report,
+                              std::function<std::shared_ptr<const pages::Page>(int)> read = {});
 
 // Prints a prepared report without a dialog: the call for report runs and print jobs.
 inline PrintResult printReport(const pages::PreparedReport& report, const PrintSettings& settings) {

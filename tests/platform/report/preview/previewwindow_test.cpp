@@ -1,6 +1,6 @@
 // The preview window on the offscreen platform: every button, find, outline, zoom, keys,
 // save and reload, preparation page by page with cancel.
-#include "../export/testpages.h"
+#include "damagedfile.h"
 #include "platform/report/export/formats.h"
 #include "platform/report/preview/previewwindow.h"
 #include "platform/rtl/exception.h"
@@ -464,6 +464,65 @@ TEST(PreviewWindow, OpensWhilePreparingAndCancelStops) {
     EXPECT_LT(made, 1000);
     EXPECT_EQ(report.pageCount(), made);
     EXPECT_TRUE(window.statusLabel()->text().contains(QStringLiteral("abgebrochen")));
+}
+
+// The pixels of a thumbnail that are not white: the page was drawn.
+int inkOf(const QListWidgetItem* item) {
+    const QImage image = item->icon().pixmap(QSize(110, 165)).toImage();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += qGray(image.pixel(x, y)) < 200;
+    return ink;
+}
+
+// A page damaged inside a loaded file: one message, an empty sheet of the same paper for it,
+// the other pages drawn, searched and reached as before.
+TEST(PreviewWindow, PageThatCannotBeReadIsAnEmptySheet) {
+    QTemporaryDir dir;
+    Fixture f(sampleReport());
+    f.nextFile = dir.filePath(QStringLiteral("kaputt.qdp"));
+    ASSERT_TRUE(writeDamagedListFile(f.nextFile));
+    f.trigger("open");
+    f.window->pageView()->viewport()->grab(); // paints the pages in view
+    QApplication::processEvents();
+    ASSERT_EQ(f.window->report().pageCount(), 3);
+    ASSERT_EQ(f.errors.size(), 1);
+    EXPECT_TRUE(f.errors[0].contains(QStringLiteral("beschädigt"))) << f.errors[0].toStdString();
+    EXPECT_TRUE(f.errors[0].contains(QStringLiteral("kaputt.qdp"))) << f.errors[0].toStdString();
+
+    QListWidget* thumbs = f.window->thumbnails();
+    ASSERT_EQ(thumbs->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(thumbs->item(i)->data(Qt::UserRole).toBool()) << "thumbnail " << i;
+    EXPECT_GT(inkOf(thumbs->item(0)), 100);
+    EXPECT_EQ(inkOf(thumbs->item(1)), 0);
+    EXPECT_GT(inkOf(thumbs->item(2)), 100);
+
+    for (int page : {1, 2, 1, 0}) {
+        f.window->pageBox()->setValue(page + 1);
+        f.window->pageView()->viewport()->grab();
+        QApplication::processEvents();
+        EXPECT_EQ(f.page(), page);
+    }
+    f.trigger("find");
+    f.window->findEdit()->setText(QStringLiteral("kundenliste seite"));
+    f.window->findNext();
+    EXPECT_EQ(f.window->hitCount(), 2); // pages 1 and 3
+    f.trigger("copyPage");
+    f.window->pageBox()->setValue(2);
+    f.trigger("copyPage");
+    EXPECT_EQ(QApplication::clipboard()->image().size(),
+              render::renderPage(*f.window->report().page(0), 150).size());
+    QApplication::processEvents();
+    EXPECT_EQ(f.errors.size(), 1) << f.errors.join(QLatin1Char('\n')).toStdString();
+
+    // Saving does not pass the empty sheet off as the page: a message, no file.
+    f.nextFile = dir.filePath(QStringLiteral("wieder.qdp"));
+    f.trigger("save");
+    ASSERT_EQ(f.errors.size(), 2);
+    EXPECT_TRUE(f.errors[1].contains(QStringLiteral("beschädigt"))) << f.errors[1].toStdString();
+    EXPECT_FALSE(QFile::exists(f.nextFile));
 }
 
 TEST(PreviewWindow, PrintButtonPrintsWithoutDialogWhenAsked) {

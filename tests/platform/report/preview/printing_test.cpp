@@ -2,6 +2,8 @@
 // reaches the job where the printer offers it, the printer dialog's choices are applied, a
 // missing printer prints nowhere.
 #include "cupsscheduler.h"
+#include "damagedfile.h"
+#include "platform/report/preview/previewwindow.h"
 #include "platform/report/preview/printing.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -140,6 +143,36 @@ TEST_F(Printing, MissingPrinterPrintsNowhere) {
     EXPECT_EQ(lenient.name, QStringLiteral("Standard"));
     EXPECT_TRUE(lenient.warning.contains(QStringLiteral("Standarddrucker")));
     EXPECT_TRUE(lenient.error.isEmpty());
+}
+
+// The print button of a preview showing a file damaged inside its second page: the other
+// pages print, the damaged one comes out empty, and the message is given once.
+TEST_F(Printing, PreviewPrintsAroundAPageThatCannotBeRead) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("kaputt.qdp"));
+    ASSERT_TRUE(quandor::testpages::writeDamagedListFile(file));
+    quandor::pages::PreparedReport empty;
+    PreviewOptions options;
+    options.printDialog = false;
+    options.print.printer = QStringLiteral("Etiketten");
+    PreviewWindow window(empty, options);
+    QStringList errors;
+    PreviewHooks hooks;
+    hooks.fileName = [&](bool, const QString&, const QString&, const QString&) { return file; };
+    hooks.error = [&](const QString& m) { errors << m; };
+    window.setHooks(hooks);
+    window.findChild<QAction*>(QStringLiteral("open"))->trigger();
+    ASSERT_EQ(window.report().pageCount(), 3);
+    const int before = cups->pagesArrived(QStringLiteral("Etiketten"));
+    window.findChild<QAction*>(QStringLiteral("print"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(cups->pagesArrived(QStringLiteral("Etiketten")), before + 3);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("beschädigt"))) << errors[0].toStdString();
+    const QString text = lastArrivedText(QStringLiteral("Etiketten"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Kundenliste Seite 1"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Kundenliste Seite 2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Kundenliste Seite 3"))) << text.toStdString();
 }
 
 TEST_F(Printing, DuplexReachesTheJobWhereOffered) {
