@@ -76,9 +76,9 @@ QString Variant::toString() const {
         if (DateOf(m_double) == 0 && TimeOf(m_double) != 0) return TimeToStr(m_double);
         return DateTimeToStr(m_double);
     case VarType::String:
-        return m_string;
+        return string();
     case VarType::Bytes:
-        return QString::fromLatin1(m_bytes);
+        return QString::fromLatin1(bytes());
     case VarType::Null:
     case VarType::Array:
         break;
@@ -100,9 +100,9 @@ double Variant::toDouble() const {
         return m_double;
     case VarType::String: {
         double d = 0;
-        if (TryStrToFloat(m_string, d)) return d;
+        if (TryStrToFloat(string(), d)) return d;
         TDateTime dt = 0;
-        if (TryStrToDateTime(m_string, dt)) return dt;
+        if (TryStrToDateTime(string(), dt)) return dt;
         break;
     }
     case VarType::Null:
@@ -130,9 +130,9 @@ qint64 Variant::toInt64() const {
     }
     case VarType::String: {
         qint64 i = 0;
-        if (TryStrToInt64(m_string, i)) return i;
+        if (TryStrToInt64(string(), i)) return i;
         double d = 0;
-        if (TryStrToFloat(m_string, d) && std::isfinite(d) && std::fabs(d) < 9.2e18)
+        if (TryStrToFloat(string(), d) && std::isfinite(d) && std::fabs(d) < 9.2e18)
             return static_cast<qint64>(std::nearbyint(d));
         break;
     }
@@ -172,7 +172,7 @@ bool Variant::toBool() const {
     case VarType::DateTime:
         return m_double != 0;
     case VarType::String: {
-        const QString t = m_string.trimmed();
+        const QString t = string().trimmed();
         if (t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) return true;
         if (t.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) return false;
         double d = 0;
@@ -191,9 +191,9 @@ TDateTime Variant::toDateTime() const {
     switch (m_type) {
     case VarType::String: {
         TDateTime dt = 0;
-        if (TryStrToDateTime(m_string, dt)) return dt;
+        if (TryStrToDateTime(string(), dt)) return dt;
         double d = 0;
-        if (TryStrToFloat(m_string, d)) return d;
+        if (TryStrToFloat(string(), d)) return d;
         castError(VarType::DateTime);
     }
     case VarType::Null:
@@ -208,7 +208,7 @@ TDateTime Variant::toDateTime() const {
 QByteArray Variant::toBytes() const {
     switch (m_type) {
     case VarType::Bytes:
-        return m_bytes;
+        return bytes();
     case VarType::Unassigned:
         return {};
     case VarType::Null:
@@ -221,12 +221,12 @@ QByteArray Variant::toBytes() const {
 
 const std::vector<Variant>& Variant::items() const {
     if (m_type != VarType::Array) castError(VarType::Array);
-    return m_array;
+    return array();
 }
 
 std::vector<Variant>& Variant::items() {
     if (m_type != VarType::Array) castError(VarType::Array);
-    return m_array;
+    return std::get<std::vector<Variant>>(m_ref);
 }
 
 const Variant& Variant::operator[](int index) const {
@@ -242,9 +242,9 @@ bool Variant::operator==(const Variant& other) const {
     if (m_type == VarType::Unassigned || other.m_type == VarType::Unassigned)
         return m_type == other.m_type;
     if (m_type == VarType::String && other.m_type == VarType::String)
-        return m_string == other.m_string;
+        return string() == other.string();
     if (m_type == VarType::Array || other.m_type == VarType::Array)
-        return m_type == other.m_type && m_array == other.m_array;
+        return m_type == other.m_type && array() == other.array();
     if (m_type == VarType::Bytes || other.m_type == VarType::Bytes)
         return toBytes() == other.toBytes();
     if (m_type == VarType::String || other.m_type == VarType::String) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <variant>
 #include <vector>
 
 namespace quandor {
@@ -39,11 +40,12 @@ class Variant {
         : Variant(v > 0x7fffffffffffffffULL ? Variant(static_cast<double>(v))
                                             : Variant(static_cast<qint64>(v))) {}
     Variant(double v) : m_type(VarType::Double), m_double(v) {}
-    Variant(const QString& v) : m_type(VarType::String), m_string(v) {}
+    Variant(const QString& v) : m_type(VarType::String), m_ref(v) {}
+    Variant(QString&& v) : m_type(VarType::String), m_ref(std::move(v)) {}
     Variant(const char16_t* v) : Variant(QString::fromUtf16(v)) {}
     Variant(const char*) = delete; // say QStringLiteral or u"" so the encoding is explicit
-    Variant(const QByteArray& v) : m_type(VarType::Bytes), m_bytes(v) {}
-    Variant(std::vector<Variant> items) : m_type(VarType::Array), m_array(std::move(items)) {}
+    Variant(const QByteArray& v) : m_type(VarType::Bytes), m_ref(v) {}
+    Variant(std::vector<Variant> items) : m_type(VarType::Array), m_ref(std::move(items)) {}
 
     static Variant Null();
     static Variant fromDateTime(TDateTime value);
@@ -68,7 +70,7 @@ class Variant {
 
     const std::vector<Variant>& items() const; // Array only
     std::vector<Variant>& items();
-    int count() const { return static_cast<int>(m_array.size()); }
+    int count() const { return isArray() ? static_cast<int>(array().size()) : 0; }
     const Variant& operator[](int index) const; // EVariantError when out of bounds
 
     // Loose equality as the run time compares variants (numbers by value, text exactly).
@@ -80,12 +82,18 @@ class Variant {
   private:
     [[noreturn]] void castError(VarType target) const;
 
+    // Valid only for the matching type, which keeps the value small and cheap to copy: it is
+    // copied per field and row wherever data is read.
+    const QString& string() const { return std::get<QString>(m_ref); }
+    const QByteArray& bytes() const { return std::get<QByteArray>(m_ref); }
+    const std::vector<Variant>& array() const { return std::get<std::vector<Variant>>(m_ref); }
+
     VarType m_type = VarType::Unassigned;
-    qint64 m_int = 0;
-    double m_double = 0;
-    QString m_string;
-    QByteArray m_bytes;
-    std::vector<Variant> m_array;
+    union {
+        qint64 m_int = 0; // Boolean, Integer, Int64
+        double m_double;  // Double, DateTime
+    };
+    std::variant<std::monostate, QString, QByteArray, std::vector<Variant>> m_ref;
 };
 
 // Variant array helper: VarArrayOf({1, u"x"}).
