@@ -1003,6 +1003,11 @@ TfrxComponent* DesignCanvas::insertObject(const QString& className, std::optiona
     auto* reportPage = dynamic_cast<TfrxReportPage*>(&m_page);
     std::unique_ptr<TfrxComponent> object = m_doc.createObject(className);
     TfrxComponent* raw = object.get();
+    // lengths as the rest of the file writes them (the object is not in the report yet)
+    const QChar separator = m_doc.report().decimalSeparator();
+    auto length = [&](const char* name, double v) {
+        raw->setProp(QString::fromLatin1(name), frxFormatFloat(v, separator));
+    };
     const QPointF gridded = at ? QPointF(snap(at->x(), kGridStep), snap(at->y(), kGridStep))
                                : QPointF(kGridStep * 5, kGridStep * 5);
     if (kind == PaletteKind::Band) {
@@ -1013,10 +1018,10 @@ TfrxComponent* DesignCanvas::insertObject(const QString& className, std::optiona
             anchor = dynamic_cast<TfrxBand*>(m_selection.front());
             if (!anchor) anchor = dynamic_cast<TfrxBand*>(m_selection.front()->parent());
         }
-        raw->setLeft(0);
-        raw->setTop(anchor ? anchor->top() + anchor->height() + 0.01 : 1e6);
-        raw->setWidth(reportPage->printableWidth());
-        raw->setHeight(kUnitsPerCm * 0.8);
+        length("Left", 0);
+        length("Top", anchor ? anchor->top() + anchor->height() + 0.01 : 1e6);
+        length("Width", reportPage->printableWidth());
+        length("Height", kUnitsPerCm * 0.8);
         m_doc.undoStack().beginMacro(QStringLiteral("%1 einfügen").arg(entry->caption));
         m_doc.insertObjects(QString(), [&] {
             std::vector<std::pair<TfrxComponent*, std::unique_ptr<TfrxComponent>>> list;
@@ -1034,8 +1039,8 @@ TfrxComponent* DesignCanvas::insertObject(const QString& className, std::optiona
     QPointF origin = originOf(&m_page);
     if (kind == PaletteKind::DataComponent) {
         // data components live on the report's data page, made when missing
-        raw->setLeft(gridded.x());
-        raw->setTop(gridded.y());
+        length("Left", gridded.x());
+        length("Top", gridded.y());
         std::vector<std::pair<TfrxComponent*, std::unique_ptr<TfrxComponent>>> list;
         if (TfrxPage* data = m_doc.dataPage()) {
             list.emplace_back(data, std::move(object));
@@ -1068,10 +1073,16 @@ TfrxComponent* DesignCanvas::insertObject(const QString& className, std::optiona
     }
     QPointF place = at ? gridded - origin : QPointF(0, 0);
     if (parent != &m_page) place.setY(std::max(0.0, place.y()));
-    raw->setLeft(snap(std::max(0.0, place.x()), kGridStep));
-    raw->setTop(snap(place.y(), kGridStep));
-    raw->setWidth(size.width());
-    raw->setHeight(size.height());
+    length("Left", snap(std::max(0.0, place.x()), kGridStep));
+    length("Top", snap(place.y(), kGridStep));
+    if (isTableObject(raw)) {
+        // a table's size is that of its grid
+        addTableGrid(*raw, 3, 3, size, separator,
+                     [&](const QString& cls) { return m_doc.uniqueName(cls, raw); });
+    } else {
+        length("Width", size.width());
+        length("Height", size.height());
+    }
     if (dynamic_cast<TfrxCustomMemoView*>(raw)) {
         raw->setProp(QStringLiteral("Font.Charset"), QStringLiteral("1"));
         raw->setProp(QStringLiteral("Font.Color"), QStringLiteral("0"));

@@ -297,7 +297,7 @@ void DesignDocument::changeLists(const QString& text, const std::function<bool()
     m_undo.push(command);
 }
 
-QString DesignDocument::uniqueName(const QString& className) const {
+QString DesignDocument::uniqueName(const QString& className, const TfrxComponent* pending) const {
     QString base = className;
     // TfrxMemoView: Memo, TfrxTableObject: TableObject, TsxTable: sxTable
     if (base.startsWith(QLatin1String("Tfrx")))
@@ -310,7 +310,12 @@ QString DesignDocument::uniqueName(const QString& className) const {
     int highest = 0;
     const QRegularExpression pattern(QStringLiteral("^%1(\\d+)$").arg(base),
                                      QRegularExpression::CaseInsensitiveOption);
-    for (const TfrxComponent* o : m_report.allObjects())
+    std::vector<TfrxComponent*> named = m_report.allObjects();
+    if (pending) {
+        const std::vector<TfrxComponent*> more = pending->allObjects();
+        named.insert(named.end(), more.begin(), more.end());
+    }
+    for (const TfrxComponent* o : named)
         if (const auto m = pattern.match(o->name()); m.hasMatch())
             highest = std::max(highest, m.captured(1).toInt());
     return base + QString::number(highest + 1);

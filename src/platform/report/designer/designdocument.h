@@ -57,8 +57,9 @@ class DesignDocument : public QObject {
     void changeLists(const QString& text, const std::function<bool()>& change);
 
     // ---- helpers for building objects
-    // A component name not used in the report yet: "Memo1", "MasterData2" ...
-    QString uniqueName(const QString& className) const;
+    // A component name not used in the report yet: "Memo1", "MasterData2" ...; nor inside
+    // `pending`, an object being built that is not in the report yet.
+    QString uniqueName(const QString& className, const TfrxComponent* pending = nullptr) const;
     std::unique_ptr<TfrxComponent> createObject(const QString& className) const;
     // The report's data page (where data components live), nullptr when it has none.
     TfrxPage* dataPage() const;

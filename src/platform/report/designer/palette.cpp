@@ -45,6 +45,7 @@ const std::vector<PaletteEntry>& engineEntries() {
         band("TfrxOverlay", "Hintergrund"),
         view("TfrxMemoView", "Text", 2.5 * cm, 0.5 * cm),
         view("TfrxSysMemoView", "Systemtext", 2.5 * cm, 0.5 * cm),
+        view("TfrxTableObject", "Tabelle", 3 * 2.5 * cm, 3 * 0.5 * cm), // three by three cells
         view("TfrxLineView", "Linie", 2.5 * cm, 0),
         view("TfrxShapeView", "Form", 2.5 * cm, 1 * cm),
         view("TfrxPictureView", "Bild", 2 * cm, 2 * cm),
@@ -65,7 +66,7 @@ const std::vector<PaletteEntry>& engineEntries() {
         control("TfrxDateEditControl", "Datumsfeld", 145, 21),
         control("TfrxMaskEditControl", "Maskenfeld", 121, 21),
         control("TfrxGroupBoxControl", "Gruppe", 185, 105),
-        control("TfrxPanelControl", "Tafel", 185, 41),
+        control("TfrxPanelControl", "Panel", 185, 41),
     };
     return entries;
 }

@@ -89,4 +89,35 @@ TfrxComponent* neighbourCell(const TfrxComponent& cell, int columns, int rows) {
     return found ? found->cell : nullptr;
 }
 
+void addTableGrid(TfrxComponent& table, int columns, int rows, QSizeF size, QChar separator,
+                  const std::function<QString(const QString& className)>& nameFor) {
+    const TfrxClassRegistry& registry = TfrxClassRegistry::instance();
+    auto part = [&](TfrxComponent& parent, const QString& className) {
+        auto object = registry.create(className);
+        object->setName(nameFor(className));
+        return parent.insertChild(std::move(object));
+    };
+    // attributes in the order the files write them
+    const QString width = frxFormatFloat(size.width() / columns, separator);
+    for (int c = 0; c < columns; ++c) {
+        TfrxComponent* column = part(table, QStringLiteral("TfrxTableColumn"));
+        column->setProp(QStringLiteral("Width"), width);
+        column->setProp(QStringLiteral("MinWidth"), QStringLiteral("0"));
+        column->setProp(QStringLiteral("MaxWidth"), width);
+    }
+    const QString height = frxFormatFloat(size.height() / rows, separator);
+    for (int r = 0; r < rows; ++r) {
+        TfrxComponent* row = part(table, QStringLiteral("TfrxTableRow"));
+        row->setProp(QStringLiteral("MinHeight"), QStringLiteral("0"));
+        row->setProp(QStringLiteral("MaxHeight"), QStringLiteral("0"));
+        row->setProp(QStringLiteral("Height"), height);
+        for (int c = 0; c < columns; ++c) {
+            TfrxComponent* cell = part(*row, QStringLiteral("TfrxTableCell"));
+            cell->setProp(QStringLiteral("Restrictions"), QStringLiteral("8"));
+            cell->setProp(QStringLiteral("Frame.Typ"), QStringLiteral("15"));
+            cell->setProp(QStringLiteral("Text"), QString());
+        }
+    }
+}
+
 } // namespace quandor::designer

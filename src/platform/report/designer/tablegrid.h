@@ -7,6 +7,7 @@
 #include "platform/report/model/component.h"
 
 #include <QRectF>
+#include <functional>
 #include <vector>
 
 namespace quandor::designer {
@@ -27,5 +28,11 @@ struct TableCell {
 std::vector<TableCell> tableCells(const TfrxComponent& table);
 // The cell `rows` and `columns` away from the given one, clamped to the table.
 TfrxComponent* neighbourCell(const TfrxComponent& cell, int columns, int rows);
+
+// Gives an empty table `columns` equal columns and `rows` equal rows filling `size`, each
+// cell empty and framed; every part is named by `nameFor` from its class name. Lengths are
+// written with the report's decimal separator.
+void addTableGrid(TfrxComponent& table, int columns, int rows, QSizeF size, QChar separator,
+                  const std::function<QString(const QString& className)>& nameFor);
 
 } // namespace quandor::designer

@@ -3,8 +3,6 @@
 // is drawn as the window it runs in.
 #include "designerfixture.h"
 
-#include <QPlainTextEdit>
-
 namespace quandor::test {
 namespace {
 
@@ -57,22 +55,6 @@ class DesignerCanvasTest : public DesignerTextTest {
         compareXml(*document.root(), *saved.root(), QString(), out);
         out.removeIf([](const QString& d) { return d.endsWith(u"ReportOptions.LastChange"_qs); });
         return out;
-    }
-    QPlainTextEdit* textEditor() {
-        for (auto* e : canvas().findChildren<QPlainTextEdit*>())
-            if (e->isVisible()) return e;
-        return nullptr;
-    }
-    // Dark pixels (text, frames) of the canvas inside a report-unit rectangle; with `light`
-    // the white ones.
-    int inkIn(const QRectF& unit, bool light = false) {
-        const QImage image = canvas().grab().toImage();
-        const QRect r(at(unit.topLeft()), at(unit.bottomRight()));
-        int ink = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (light ? qGray(image.pixel(x, y)) > 200 : qGray(image.pixel(x, y)) < 100) ++ink;
-        return ink;
     }
     TfrxXMLDocument document; // the file as read
 };

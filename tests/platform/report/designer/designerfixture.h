@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +77,23 @@ class DesignerTest : public ::testing::Test {
         QAction* a = m_designer->action(QString::fromLatin1(action));
         ASSERT_NE(a, nullptr) << action;
         a->trigger();
+    }
+    // The open in-place text editor, or nullptr.
+    QPlainTextEdit* textEditor() {
+        for (auto* e : canvas().findChildren<QPlainTextEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    }
+    // Dark pixels (text, frames) of the canvas inside a report-unit rectangle; with `light`
+    // the white ones.
+    int inkIn(const QRectF& unit, bool light = false) {
+        const QImage image = canvas().grab().toImage();
+        const QRect r(at(unit.topLeft()), at(unit.bottomRight()));
+        int ink = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (light ? qGray(image.pixel(x, y)) > 200 : qGray(image.pixel(x, y)) < 100) ++ink;
+        return ink;
     }
     // A mouse drag with the moves in between, as the mouse sends them.
     void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {

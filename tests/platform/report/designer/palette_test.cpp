@@ -22,18 +22,22 @@ QString plain(QString text) {
     return text.remove(u'&');
 }
 
-TEST(Palette, DataComponentsAreListedUnderGermanCaptionsAndCategories) {
+TEST(Palette, EntriesAreListedUnderGermanCaptionsAndCategories) {
     RegisterReportDataComponents();
     const struct {
         const char16_t* className;
         const char16_t* caption;
         const char16_t* category;
+        PaletteKind kind;
     } cases[] = {
-        {u"TfrxSDatabase", u"Firebird-Datenbank", u"Firebird-Komponenten"},
-        {u"TfrxSTable", u"Firebird-Tabelle", u"Firebird-Komponenten"},
-        {u"TfrxSQuery", u"Firebird-Abfrage", u"Firebird-Komponenten"},
-        {u"TfrxABSTable", u"ABS-Tabelle", u"ABS-Komponenten"},
-        {u"TfrxABSQuery", u"ABS-Abfrage", u"ABS-Komponenten"},
+        {u"TfrxSDatabase", u"Firebird-Datenbank", u"Firebird-Komponenten",
+         PaletteKind::DataComponent},
+        {u"TfrxSTable", u"Firebird-Tabelle", u"Firebird-Komponenten", PaletteKind::DataComponent},
+        {u"TfrxSQuery", u"Firebird-Abfrage", u"Firebird-Komponenten", PaletteKind::DataComponent},
+        {u"TfrxABSTable", u"ABS-Tabelle", u"ABS-Komponenten", PaletteKind::DataComponent},
+        {u"TfrxABSQuery", u"ABS-Abfrage", u"ABS-Komponenten", PaletteKind::DataComponent},
+        {u"TfrxTableObject", u"Tabelle", u"Objekte", PaletteKind::View},
+        {u"TfrxPanelControl", u"Panel", u"Dialogelemente", PaletteKind::DialogControl},
     };
     const std::vector<PaletteEntry> entries = designer::paletteEntries();
     for (const auto& c : cases) {
@@ -44,7 +48,7 @@ TEST(Palette, DataComponentsAreListedUnderGermanCaptionsAndCategories) {
         ASSERT_NE(it, entries.end()) << className.toStdString();
         EXPECT_EQ(it->caption, QString::fromUtf16(c.caption));
         EXPECT_EQ(it->category, QString::fromUtf16(c.category));
-        EXPECT_EQ(it->kind, PaletteKind::DataComponent);
+        EXPECT_EQ(it->kind, c.kind);
     }
     // every entry: a caption of its own, never a class name, under a category caption
     std::set<QString> captions;

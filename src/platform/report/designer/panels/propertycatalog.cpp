@@ -165,13 +165,28 @@ void memoProperties(const TfrxCustomMemoView& memo, Builder& b) {
     b.font();
 }
 
+// A cell's place and size are its column's and row's; it has no geometry of its own.
+bool isCell(const TfrxComponent& object) {
+    return dynamic_cast<const TfrxTableCell*>(&object) != nullptr;
+}
+
+bool isGeometry(const QString& name) {
+    for (const char* n : {"Left", "Top", "Width", "Height", "Align", "ShiftMode"})
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 void viewProperties(const TfrxComponent& view, Builder& b) {
-    b.geometry(K::Length);
+    const bool placed = !isCell(view);
+    if (placed) b.geometry(K::Length);
     b.boolean("Visible", true);
-    b.add("Align", K::Enum, "baNone",
-          enumList({"baNone", "baLeft", "baRight", "baCenter", "baWidth", "baBottom", "baClient"}));
-    b.add("ShiftMode", K::Enum, "smAlways",
-          enumList({"smAlways", "smDontShift", "smWhenOverlapped"}));
+    if (placed) {
+        b.add("Align", K::Enum, "baNone",
+              enumList(
+                  {"baNone", "baLeft", "baRight", "baCenter", "baWidth", "baBottom", "baClient"}));
+        b.add("ShiftMode", K::Enum, "smAlways",
+              enumList({"smAlways", "smDontShift", "smWhenOverlapped"}));
+    }
     if (auto* memo = dynamic_cast<const TfrxCustomMemoView*>(&view)) memoProperties(*memo, b);
     if (auto* line = dynamic_cast<const TfrxLineView*>(&view)) {
         (void)line;
@@ -334,6 +349,13 @@ std::vector<PropertyInfo> propertiesOf(const TfrxComponent& object) {
         dialogControlProperties(object, b);
     else if (dynamic_cast<const TfrxDataComponent*>(&object))
         dataComponentProperties(object, b);
+    else if (object.className().compare(QLatin1String("TfrxTableObject"), Qt::CaseInsensitive) ==
+             0) {
+        // its columns and rows make its size
+        b.add("Left", K::Length, "0");
+        b.add("Top", K::Length, "0");
+        b.boolean("Visible", true);
+    }
     for (const auto& [className, p] : addedProperties())
         if (className.compare(object.className(), Qt::CaseInsensitive) == 0)
             b.add(p.name, p.kind, p.defaultValue, p.values, p.parent);
@@ -344,6 +366,7 @@ std::vector<PropertyInfo> propertiesOf(const TfrxComponent& object) {
     for (const TfrxXMLAttribute& a : object.attributes().items()) {
         const QString lower = a.name.toLower();
         if (known.contains(lower) || isEventName(a.name) || isHidden(a.name)) continue;
+        if (isCell(object) && isGeometry(a.name)) continue;
         if (lower == u"name" && dynamic_cast<const TfrxReport*>(&object)) continue;
         // members of a group the catalogue knows stay in their group
         const int dot = a.name.indexOf(QLatin1Char('.'));

@@ -92,6 +92,65 @@ TEST(ObjectInspector, ShowsThePropertiesTwoObjectsHaveInCommon) {
     EXPECT_TRUE(inspector.eventNames().contains(QStringLiteral("OnStartReport")));
 }
 
+TEST(ObjectInspector, ATableCellHasNoPlaceOfItsOwnButEverythingElseOfAText) {
+    PanelReport r;
+    TfrxComponent* table = addObject(*r.band, "TfrxTableObject", "TableObject1");
+    table->setProp(QStringLiteral("Left"), QStringLiteral("37,7953"));
+    addObject(*table, "TfrxTableColumn", "TableColumn1")
+        ->setProp(QStringLiteral("Width"), QStringLiteral("94,48825"));
+    TfrxComponent* row = addObject(*table, "TfrxTableRow", "TableRow1");
+    row->setProp(QStringLiteral("Height"), QStringLiteral("18,89765"));
+    TfrxComponent* cell = addObject(*row, "TfrxTableCell", "TableCell1");
+    cell->setProp(QStringLiteral("Frame.Typ"), QStringLiteral("15"));
+    // a cell that carries a place anyway (written by some other tool) does not offer it either
+    TfrxComponent* stray = addObject(*row, "TfrxTableCell", "TableCell2");
+    stray->setProp(QStringLiteral("Left"), QStringLiteral("10"));
+    stray->setProp(QStringLiteral("Width"), QStringLiteral("50"));
+    stray->setProp(QStringLiteral("Frame.Typ"), QStringLiteral("15"));
+
+    const QStringList placed = {QStringLiteral("Left"),  QStringLiteral("Top"),
+                                QStringLiteral("Width"), QStringLiteral("Height"),
+                                QStringLiteral("Align"), QStringLiteral("ShiftMode")};
+    const QStringList own = {QStringLiteral("Text"),        QStringLiteral("Font"),
+                             QStringLiteral("Font.Name"),   QStringLiteral("Frame.Typ"),
+                             QStringLiteral("Frame.Color"), QStringLiteral("Fill.BackColor"),
+                             QStringLiteral("HAlign"),      QStringLiteral("VAlign"),
+                             QStringLiteral("DataField"),   QStringLiteral("DisplayFormat.Kind"),
+                             QStringLiteral("WordWrap"),    QStringLiteral("Visible")};
+    const struct {
+        std::vector<TfrxComponent*> objects;
+        bool hasPlace;
+    } cases[] = {
+        {{cell}, false},
+        {{stray}, false},
+        {{cell, stray}, false},
+        {{r.memo1}, true}, // a text beside it keeps its place
+    };
+    ObjectInspector inspector;
+    for (const auto& c : cases) {
+        inspector.setObjects(c.objects);
+        const QStringList names = inspector.propertyNames();
+        const std::string shown = names.join(u'|').toStdString();
+        for (const QString& p : placed)
+            EXPECT_EQ(names.contains(p), c.hasPlace) << p.toStdString() << ": " << shown;
+        for (const QString& p : own)
+            EXPECT_TRUE(names.contains(p)) << p.toStdString() << ": " << shown;
+    }
+    inspector.setObjects({cell});
+    EXPECT_EQ(inspector.shownValue(QStringLiteral("Frame.Typ")).toStdString(), "15");
+    Recorder recorder(inspector);
+    typeInto(inspector.editor(QStringLiteral("Fill.BackColor")), QStringLiteral("clYellow"));
+    EXPECT_EQ(recorder.text(), "Fill.BackColor=65535");
+
+    // the table: its corner in the designer's unit, its size made by its columns and rows
+    inspector.setObjects({table});
+    const QStringList names = inspector.propertyNames();
+    EXPECT_EQ(inspector.shownValue(QStringLiteral("Left")).toStdString(), "1");
+    EXPECT_TRUE(names.contains(QStringLiteral("Top")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Width")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Height")));
+}
+
 TEST(ObjectInspector, TypedEditorsReportTheValueAsTheFileWritesIt) {
     const struct {
         const char* property;
