@@ -84,7 +84,7 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFile) {
     const QString target = TargetFile(writer, folder.path());
     QStringList before = filesIn(folder.path());
     before << QFileInfo(target).fileName();
-    int found[2] = {0, 0}, temporaries = 0, exportTemporaries = 0;
+    int found[2] = {0, 0}, temporaries = 0;
     const int points = killPoints();
     for (int point = 0; point < points; ++point) {
         const auto child = startWriter(name, folder.path());
@@ -106,15 +106,8 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFile) {
         temporaries += static_cast<int>(pending.size());
         for (const QString& f : pending)
             left.removeAll(QFileInfo(f).fileName());
-        // The PDF export writes through a temporary file of its own (".Liste.pdf.Ab3xYz"),
-        // which no later save removes.
-        for (const QString& f : left) {
-            EXPECT_TRUE(writer == Writer::Run &&
-                        f.startsWith(u'.' + QFileInfo(target).fileName() + u'.'))
-                << "kill " << point << " left " << f.toStdString();
-            QFile::remove(QDir(folder.path()).filePath(f));
-            ++exportTemporaries;
-        }
+        EXPECT_TRUE(left.isEmpty())
+            << "kill " << point << " left " << left.join(u' ').toStdString();
         // The next save (a real change) removes what the dead writer left.
         if (!pending.isEmpty()) {
             WriteVersion(writer, folder.path(), 1 - version);
@@ -124,8 +117,8 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFile) {
         }
     }
     std::printf("%s: %d kills, old version %d, new version %d, other 0; temporary files left "
-                "by a kill %d, each removed by the next save; export temporaries left %d\n",
-                qPrintable(name), points, found[0], found[1], temporaries, exportTemporaries);
+                "by a kill %d, each removed by the next save\n",
+                qPrintable(name), points, found[0], found[1], temporaries);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KilledWriter,

@@ -1,13 +1,11 @@
 #include "savefile.h"
 
+#include "platform/rtl/atomicfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace quandor::exporting {
 
@@ -57,16 +55,12 @@ void saveFile(const QString& target, const std::function<void(QIODevice&)>& writ
         return;
     }
     checkFolder(target);
-    QSaveFile file(target);
+    AtomicFile file(target);
     if (!file.open(QIODevice::WriteOnly)) throw writeError(target, file.errorString());
     try {
         write(file);
     } catch (const ExportError& e) {
-        file.cancelWriting();
         throw writeError(target, e.message());
-    } catch (...) {
-        file.cancelWriting();
-        throw;
     }
     if (!file.commit()) throw writeError(target, file.errorString());
 }
@@ -85,22 +79,15 @@ void saveFileByName(const QString& target,
         return;
     }
     checkFolder(target);
-    const QFileInfo info(target);
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!temp.open()) throw writeError(target, temp.errorString());
-    temp.close();
+    AtomicFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) throw writeError(target, file.errorString());
+    file.close(); // the writer opens the name itself; the lock on it stays ours
     try {
-        write(temp.fileName());
+        write(file.fileName());
     } catch (const ExportError& e) {
         throw writeError(target, e.message());
     }
-    // Keep the permissions a new file would get, not the private ones of a temporary file.
-    temp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
-                    QFile::encodeName(target).constData()) != 0)
-        throw writeError(target, QString::fromLocal8Bit(std::strerror(errno)));
-    temp.setAutoRemove(false);
+    if (!file.commit()) throw writeError(target, file.errorString());
 }
 
 } // namespace quandor::exporting

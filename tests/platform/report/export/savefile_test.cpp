@@ -88,3 +88,20 @@ TEST(SaveFile, BadTargetsGiveAClearError) {
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
+
+TEST(SaveFile, RemovesWhatAKilledExportLeft) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Liste.pdf"));
+    // What an export killed while writing leaves: its temporary file, held by nobody.
+    const QString left = dir.filePath(QStringLiteral(".Liste.pdf.Ab3xYz.tmp"));
+    for (int byName = 0; byName < 2; ++byName) {
+        writeText(left, "halb");
+        if (byName)
+            saveFileByName(target, [](const QString& temp) { writeText(temp, "neu"); });
+        else
+            saveFile(target, [](QIODevice& out) { writeAll(out, "neu"); });
+        EXPECT_EQ(readFile(target), QByteArray("neu"));
+        EXPECT_FALSE(QFile::exists(left)) << byName;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
