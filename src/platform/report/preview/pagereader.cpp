@@ -8,22 +8,24 @@ PageReader::PageReader(const pages::PreparedReport& report, ErrorHook error)
 void PageReader::setReport(const pages::PreparedReport& report) {
     m_report = &report;
     m_unreadable.clear();
-    m_paper = pages::Page();
+    m_lastRead.reset();
     m_told = false;
 }
 
 std::shared_ptr<const pages::Page> PageReader::page(int index) {
     if (const auto it = m_unreadable.find(index); it != m_unreadable.end()) return it->second;
     try {
-        auto page = m_report->page(index);
-        m_paper.paperWidth = page->paperWidth;
-        m_paper.paperHeight = page->paperHeight;
-        m_paper.orientation = page->orientation;
-        m_paper.margins = page->margins;
-        m_paper.paperSize = page->paperSize;
-        return page;
+        m_lastRead = m_report->page(index);
+        return m_lastRead;
     } catch (const pages::EPagesError& e) {
-        pages::Page sheet = m_paper;
+        pages::Page sheet;
+        if (m_lastRead) {
+            sheet.paperWidth = m_lastRead->paperWidth;
+            sheet.paperHeight = m_lastRead->paperHeight;
+            sheet.orientation = m_lastRead->orientation;
+            sheet.margins = m_lastRead->margins;
+            sheet.paperSize = m_lastRead->paperSize;
+        }
         sheet.number = index + 1;
         auto empty = std::make_shared<const pages::Page>(std::move(sheet));
         m_unreadable.emplace(index, empty);

@@ -28,7 +28,7 @@ class PageReader {
     const pages::PreparedReport* m_report;
     ErrorHook m_error;
     std::map<int, std::shared_ptr<const pages::Page>> m_unreadable; // their empty sheets
-    pages::Page m_paper; // the paper of the page read last; A4 before any
+    std::shared_ptr<const pages::Page> m_lastRead; // its paper for an empty sheet; A4 before any
     bool m_told = false;
 };
 
