@@ -5,6 +5,7 @@
 #include "platform/report/engine/memoformat.h"
 #include "platform/report/model/objects.h"
 #include "platform/report/model/report.h"
+#include "storedsession.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,17 +22,6 @@
 
 namespace quandor {
 namespace {
-
-// Keeps the values stored in the file; scripts are not run.
-class StoredSession : public DialogSession {
-  public:
-    explicit StoredSession(const TfrxDialogPage& page) : m_controls(dialogControls(page)) {}
-    std::vector<DialogControlState>& controls() override { return m_controls; }
-    void fireEvent(const QString&, const QString&) override {}
-
-  private:
-    std::vector<DialogControlState> m_controls;
-};
 
 // Room the text of a control needs beside what the style draws around it.
 int neededWidth(const QWidget& w, const QString& text) {
