@@ -1097,8 +1097,22 @@ TfrxComponent* DesignCanvas::insertObject(const QString& className, std::optiona
         raw->setProp(QStringLiteral("Caption"), raw->name());
     std::vector<std::pair<TfrxComponent*, std::unique_ptr<TfrxComponent>>> list;
     list.emplace_back(parent, std::move(object));
-    m_doc.insertObjects(QStringLiteral("%1 einfügen").arg(entry ? entry->caption : className),
-                        std::move(list));
+    const QString text = QStringLiteral("%1 einfügen").arg(entry ? entry->caption : className);
+    // a band too low for the new object grows to hold it, so that nothing hangs over the
+    // bands below; these move down
+    auto* band = dynamic_cast<TfrxBand*>(parent);
+    const double bottom =
+        raw->top() + (isTableObject(raw) ? tableSize(*raw).height() : raw->height());
+    const bool grow = band && reportPage && bottom > band->height() + 1e-6;
+    if (grow) m_doc.undoStack().beginMacro(text);
+    m_doc.insertObjects(text, std::move(list));
+    if (grow) {
+        m_doc.changeAttributes(QString(), bandsOf(*reportPage), [&] {
+            band->setHeight(std::round(bottom * 1e5) / 1e5);
+            DesignDocument::arrangeBands(*reportPage);
+        });
+        m_doc.undoStack().endMacro();
+    }
     setSelection({raw});
     return raw;
 }

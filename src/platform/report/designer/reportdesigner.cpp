@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -402,10 +403,11 @@ void ReportDesigner::selectionChanged() {
     if (c && c->selection().size() == 1) {
         const TfrxComponent* o = c->selection().front();
         const QSizeF size = c->objectRect(o).size();
+        const QLocale german(QLocale::German, QLocale::Germany); // "7,50 cm" on every machine
         m_status->setText(QStringLiteral("%1 (%2): %3 × %4 cm")
-                              .arg(o->name(), o->className())
-                              .arg(size.width() / kUnitsPerCm, 0, 'f', 2)
-                              .arg(size.height() / kUnitsPerCm, 0, 'f', 2));
+                              .arg(o->name(), o->className(),
+                                   german.toString(size.width() / kUnitsPerCm, 'f', 2),
+                                   german.toString(size.height() / kUnitsPerCm, 'f', 2)));
     } else if (c && c->selection().size() > 1) {
         m_status->setText(QStringLiteral("%1 Objekte markiert").arg(c->selection().size()));
     }

@@ -1,10 +1,13 @@
 // A table placed from the palette: a grid of three columns and three rows under names of
-// their own, drawn as its cells, whose cells are edited like those of a loaded table, and
-// which the file keeps as columns, rows and cells.
+// their own, drawn as its cells inside a band grown to hold it, whose cells are edited like
+// those of a loaded table, and which the file keeps as columns, rows and cells.
 #include "designerfixture.h"
 
 #include "platform/report/designer/panels/objectinspector.h"
 #include "platform/report/designer/tablegrid.h"
+
+#include <QLabel>
+#include <QStatusBar>
 
 namespace quandor::test {
 namespace {
@@ -67,6 +70,13 @@ TEST_F(NewTableTest, ThePaletteTablePlacesAThreeByThreeGridDrawnAsItsCells) {
     const QRectF r = canvas().objectRect(table);
     EXPECT_NEAR(r.width(), 7.5 * kUnitsPerCm, 1e-3);
     EXPECT_NEAR(r.height(), 1.5 * kUnitsPerCm, 1e-3);
+    // the new band (0.8 cm) grew to hold it; the status bar gives its size in German
+    EXPECT_NEAR(band->height(), 1.6 * kUnitsPerCm, 1e-3);
+    QStringList status;
+    for (const QLabel* l : m_designer->statusBar()->findChildren<QLabel*>())
+        status << l->text();
+    EXPECT_TRUE(status.contains(u"TableObject1 (TfrxTableObject): 7,50 × 1,50 cm"_qs))
+        << status.join(u'|').toStdString();
     for (const TfrxComponent* o : table->allObjects()) {
         EXPECT_FALSE(o->hasProp(u"Left"_qs)) << o->name().toStdString();
         if (o->className() == u"TfrxTableCell") {
@@ -88,10 +98,12 @@ TEST_F(NewTableTest, ThePaletteTablePlacesAThreeByThreeGridDrawnAsItsCells) {
     EXPECT_EQ(second->name(), u"TableObject2"_qs);
     EXPECT_EQ(second->child(0)->name(), u"TableColumn4"_qs);
     EXPECT_EQ(second->children().back()->children().back()->name(), u"TableCell18"_qs);
-    // one undo step each
+    EXPECT_NEAR(band->height(), 1.6 * kUnitsPerCm, 1e-3);
+    // one undo step each, the band's growing included
     key(Qt::Key_Z, Qt::ControlModifier);
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(band->childCount(), 0);
+    EXPECT_NEAR(band->height(), 0.8 * kUnitsPerCm, 1e-3);
     key(Qt::Key_Y, Qt::ControlModifier);
     ASSERT_EQ(band->childCount(), 1);
     EXPECT_EQ(classesAndNames(*band->child(0)), kGrid);
