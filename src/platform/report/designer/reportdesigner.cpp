@@ -45,6 +45,11 @@ void showError(const QString& text) {
     ShowMessageBox(*box);
 }
 
+// A length in report units as centimetres with a decimal comma on every machine ("7,50").
+QString centimetres(double units) {
+    return QLocale(QLocale::German, QLocale::Germany).toString(units / kUnitsPerCm, 'f', 2);
+}
+
 QString pageTabText(const TfrxPage& page) {
     if (dynamic_cast<const TfrxDialogPage*>(&page)) return QStringLiteral("Dialog: ") + page.name();
     if (dynamic_cast<const TfrxDataPage*>(&page)) return QStringLiteral("Daten");
@@ -362,9 +367,9 @@ void ReportDesigner::rebuildTabs() {
                 &ReportDesigner::selectionChanged);
         connect(view->canvas(), &DesignCanvas::pointerMoved, this, [this, view](QPointF unit) {
             const QPointF o = view->canvas()->originOf(nullptr);
-            m_status->setText(QStringLiteral("%1 cm; %2 cm")
-                                  .arg((unit.x() - o.x()) / kUnitsPerCm, 0, 'f', 2)
-                                  .arg((unit.y() - o.y()) / kUnitsPerCm, 0, 'f', 2));
+            m_status->setText(
+                QStringLiteral("%1 cm; %2 cm")
+                    .arg(centimetres(unit.x() - o.x()), centimetres(unit.y() - o.y())));
         });
         const int index = m_tabs->addTab(view, pageTabText(*page));
         if (firstReportPage < 0 && dynamic_cast<TfrxReportPage*>(page)) firstReportPage = index;
@@ -403,13 +408,13 @@ void ReportDesigner::selectionChanged() {
     if (c && c->selection().size() == 1) {
         const TfrxComponent* o = c->selection().front();
         const QSizeF size = c->objectRect(o).size();
-        const QLocale german(QLocale::German, QLocale::Germany); // "7,50 cm" on every machine
         m_status->setText(QStringLiteral("%1 (%2): %3 × %4 cm")
-                              .arg(o->name(), o->className(),
-                                   german.toString(size.width() / kUnitsPerCm, 'f', 2),
-                                   german.toString(size.height() / kUnitsPerCm, 'f', 2)));
+                              .arg(o->name(), o->className(), centimetres(size.width()),
+                                   centimetres(size.height())));
     } else if (c && c->selection().size() > 1) {
         m_status->setText(QStringLiteral("%1 Objekte markiert").arg(c->selection().size()));
+    } else {
+        m_status->clear(); // nothing selected: no object's size left standing
     }
     m_inspector->setObjects(c ? c->selection() : std::vector<TfrxComponent*>{});
     updateActions();

@@ -31,6 +31,13 @@ class NewTableTest : public DesignerTest {
                           at(r.topLeft() + QPointF(kUnitsPerCm, kUnitsPerCm / 10)));
         return band->childCount() ? band->children().back() : nullptr;
     }
+    // What the status bar says.
+    QString status() const {
+        QStringList texts;
+        for (const QLabel* l : m_designer->statusBar()->findChildren<QLabel*>())
+            texts << l->text();
+        return texts.join(u'|');
+    }
     static QStringList classesAndNames(const TfrxComponent& table) {
         QStringList out;
         for (const TfrxComponent* o : table.allObjects())
@@ -72,11 +79,7 @@ TEST_F(NewTableTest, ThePaletteTablePlacesAThreeByThreeGridDrawnAsItsCells) {
     EXPECT_NEAR(r.height(), 1.5 * kUnitsPerCm, 1e-3);
     // the new band (0.8 cm) grew to hold it; the status bar gives its size in German
     EXPECT_NEAR(band->height(), 1.6 * kUnitsPerCm, 1e-3);
-    QStringList status;
-    for (const QLabel* l : m_designer->statusBar()->findChildren<QLabel*>())
-        status << l->text();
-    EXPECT_TRUE(status.contains(u"TableObject1 (TfrxTableObject): 7,50 × 1,50 cm"_qs))
-        << status.join(u'|').toStdString();
+    EXPECT_EQ(status(), u"TableObject1 (TfrxTableObject): 7,50 × 1,50 cm"_qs);
     for (const TfrxComponent* o : table->allObjects()) {
         EXPECT_FALSE(o->hasProp(u"Left"_qs)) << o->name().toStdString();
         if (o->className() == u"TfrxTableCell") {
@@ -87,6 +90,7 @@ TEST_F(NewTableTest, ThePaletteTablePlacesAThreeByThreeGridDrawnAsItsCells) {
     // the selection's frame: nothing is selected)
     key(Qt::Key_Escape);
     ASSERT_TRUE(canvas().selection().empty());
+    EXPECT_EQ(status(), QString());
     for (const designer::TableCell& c : designer::tableCells(*table)) {
         const QRectF cell = c.rect.translated(r.topLeft());
         EXPECT_GT(inkIn(QRectF(cell.left(), cell.top(), cell.width(), 1.5)), 20)
