@@ -486,12 +486,15 @@ void ReportRun::takeSnapshot(Frame& f) {
                 if (texts.contains(name, Qt::CaseInsensitive)) {
                     f.snapshotNames << name;
                     f.snapshotKeys << name.toLower();
+                    f.snapshotHandles.push_back(b.dataset->fieldHandle(name));
                 }
     }
     for (qsizetype i = 0; i < f.snapshotNames.size(); ++i) {
         Variant& slot = f.snapshot[f.snapshotKeys[i]];
         slot = Variant();
-        b.dataset->value(f.snapshotNames[i], slot);
+        int& handle = f.snapshotHandles[static_cast<size_t>(i)];
+        if (handle < 0) handle = b.dataset->fieldHandle(f.snapshotNames[i]);
+        if (handle >= 0 && !b.dataset->valueAt(handle, slot)) slot = Variant();
     }
 }
 
@@ -611,7 +614,8 @@ void ReportRun::finishPage() {
     if (!m_countOnly) {
         addOutline(m_prepared.outline(), *m_page, m_prepared.pageCount());
         // in one pass the count is the page's own number until its numbering ends
-        m_prepared.addPage(preparedPageOf(*m_page, m_twoPass ? m_totalPages : m_page->number));
+        const int total = m_twoPass ? m_totalPages : m_page->number;
+        m_prepared.addPage(preparedPageOf(std::move(*m_page), total));
     }
     m_page.reset();
 }
@@ -728,6 +732,7 @@ bool ReportRun::printBand(CompiledBand& band, bool newPageAllowed) {
     }
     const double top = m_curY;
     placeBand(*image, top);
+    m_spareObjects = std::move(image->objects);
     m_curY = top + image->height;
     if (!band.outlineText.isValid()) {
     } else if (m_page) {
@@ -772,9 +777,10 @@ std::optional<ReportRun::BandImage> ReportRun::layoutBand(CompiledBand& band) {
     BandImage image;
     image.band = &band;
     image.height = band.height;
+    image.objects = std::move(m_spareObjects); // room from the band before: no allocation a row
+    image.objects.clear();
     image.objects.reserve(band.views.size());
     const double width = bandWidth();
-    std::vector<double> growth;
     for (auto& vp : band.views) {
         CompiledView& v = *vp;
         runEvent(v.onBeforePrint, objectFor(v), v.name, "OnBeforePrint");

@@ -71,6 +71,7 @@ class ReportRun : public ScriptHost,
         QHash<QString, Variant> snapshot; // fields of the previous record, for footers
         QStringList snapshotNames;        // which fields: those the footers may read
         QStringList snapshotKeys;         // their names in lower case
+        std::vector<int> snapshotHandles; // and their handles in the dataset
         bool snapshotPlanned = false;
         double x = 0;       // left offset of a subreport
         double resumeY = 0; // where the band holding the subreport ends
@@ -170,6 +171,7 @@ class ReportRun : public ScriptHost,
     std::deque<Frame> m_frames;
 
     std::optional<PrintedPage> m_page;
+    std::vector<PrintedObject> m_spareObjects; // emptied, kept for its room
     pages::PreparedReport m_prepared;
     int m_pagesMade = 0;
     size_t m_objectsPerPage = 0; // the most a page held so far: room made at once

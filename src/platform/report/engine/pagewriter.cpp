@@ -84,14 +84,16 @@ pages::CheckMark markOf(const QString& style) {
     return pages::CheckMark::Check;
 }
 
-pages::Item itemOf(const PrintedObject& o) {
+// Takes what the object holds (its lines, image, bar code text): the finished page is not
+// read again.
+pages::Item itemOf(PrintedObject& o) {
     const CompiledView& v = *o.view;
     const pages::Source source{v.name, o.band ? o.band->name : QString()};
     switch (o.kind) {
     case ViewKind::Memo: {
         pages::Text t;
         t.rect = o.rect;
-        t.lines = o.lines;
+        t.lines = std::move(o.lines);
         t.font = pageFontOf(o.font);
         t.color = qrgbOf(o.font.color);
         t.hAlign = static_cast<pages::HAlign>(v.hAlign);
@@ -143,7 +145,7 @@ pages::Item itemOf(const PrintedObject& o) {
     case ViewKind::Picture: {
         pages::Picture p;
         p.rect = o.rect;
-        p.image = o.image;
+        p.image = std::move(o.image);
         p.stretch = v.stretched;
         p.keepAspect = v.keepAspectRatio;
         p.center = v.center;
@@ -158,7 +160,7 @@ pages::Item itemOf(const PrintedObject& o) {
         b.modules.reserve(o.barcode.modules.size());
         for (const QRectF& m : o.barcode.modules)
             b.modules.push_back(m.translated(o.rect.topLeft()));
-        b.text = o.barcode.humanText;
+        b.text = std::move(o.barcode.humanText);
         if (!b.text.isEmpty())
             b.textRect = QRectF(o.rect.left(), o.rect.bottom() - o.barcode.textHeight,
                                 o.rect.width(), o.barcode.textHeight);
@@ -192,7 +194,7 @@ pages::Item itemOf(const PrintedObject& o) {
 
 } // namespace
 
-pages::Page preparedPageOf(const PrintedPage& page, int totalPages) {
+pages::Page preparedPageOf(PrintedPage&& page, int totalPages) {
     const CompiledPage& d = *page.design;
     pages::Page out;
     out.paperWidth = d.paperWidth;
@@ -204,7 +206,7 @@ pages::Page preparedPageOf(const PrintedPage& page, int totalPages) {
     out.total = totalPages;
     out.designPage = d.name;
     out.items.reserve(page.objects.size());
-    for (const PrintedObject& o : page.objects)
+    for (PrintedObject& o : page.objects)
         out.items.push_back(itemOf(o));
     return out;
 }

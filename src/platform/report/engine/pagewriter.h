@@ -12,7 +12,8 @@ namespace quandor {
 QRgb qrgbOf(int color);
 pages::Font pageFontOf(const TfrxFont& font);
 
-pages::Page preparedPageOf(const PrintedPage& page, int totalPages);
+// The page's objects give up their contents to the prepared page.
+pages::Page preparedPageOf(PrintedPage&& page, int totalPages);
 // A view as the designer draws it at `origin` (its band's corner on the sheet): texts as
 // written, bar codes from their sample text, pictures from the file; nothing is evaluated.
 pages::Item designItemOf(const CompiledView& view, QPointF origin);

@@ -23,6 +23,9 @@ QByteArray header();
 QByteArray encodePage(const Page& page);
 // A whole record: tag, length, checksum, payload.
 QByteArray record(Tag tag, const QByteArray& payload);
+// The whole record of a page, written in one buffer (what record(Tag::Page, encodePage(page))
+// gives, without copying the payload).
+QByteArray pageRecord(const Page& page);
 // Reads the page record at `offset` of the device; `name` and the offset go into errors.
 Page readPageRecord(QIODevice& device, qint64 offset, const QString& name);
 

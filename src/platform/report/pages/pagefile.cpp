@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <zlib.h>
@@ -38,14 +39,48 @@ enum TextFlag : quint8 {
     PageCount = 128,
 };
 
+// Names on a page (source objects and bands, font families) in the order they first appear;
+// the page's name table lists them and items refer to them by index. A page holds few
+// distinct names: looked up in a list, by a hash only when there are many.
+class NameTable {
+  public:
+    quint32 indexOf(const QString& v) {
+        if (m_byName.isEmpty()) {
+            for (size_t i = 0; i < m_names.size(); ++i)
+                if ((m_names[i]->constData() == v.constData() && m_names[i]->size() == v.size()) ||
+                    *m_names[i] == v)
+                    return static_cast<quint32>(i);
+        } else if (const auto it = m_byName.constFind(v); it != m_byName.constEnd()) {
+            return *it;
+        }
+        const auto index = static_cast<quint32>(m_names.size());
+        m_names.push_back(&v);
+        if (!m_byName.isEmpty() || m_names.size() > kListed)
+            for (size_t i = m_byName.size(); i < m_names.size(); ++i)
+                m_byName.insert(*m_names[i], static_cast<quint32>(i));
+        return index;
+    }
+    const std::vector<const QString*>& names() const { return m_names; }
+
+  private:
+    static constexpr size_t kListed = 16;
+    std::vector<const QString*> m_names; // point into the page being written
+    QHash<QString, quint32> m_byName;
+};
+
 class Writer {
   public:
-    QByteArray out;
-    // Names (source objects and bands, font families) repeat on a page: written once in
-    // the page's name table, referred to by index.
-    QHash<QString, quint32>* names = nullptr;
+    // The bytes written; the writer is empty afterwards.
+    QByteArray take() {
+        m_out.resize(m_size);
+        m_size = 0;
+        return std::move(m_out);
+    }
+    qsizetype size() const { return m_size; }
+    char* at(qsizetype offset) { return m_out.data() + offset; }
+    void reserve(qsizetype n) { m_out.resize(std::max(m_out.size(), n)); }
 
-    void u8(quint8 v) { out.append(static_cast<char>(v)); }
+    void u8(quint8 v) { *room(1) = static_cast<char>(v); }
     // Lengths, counts and indices: 7 bits per byte, low bits first.
     void uv(quint32 v) {
         while (v >= 0x80) {
@@ -54,33 +89,59 @@ class Writer {
         }
         u8(static_cast<quint8>(v));
     }
-    void u32(quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    }
+    void u32(quint32 v) { qToLittleEndian(v, room(4)); }
     void i32(qint32 v) { u32(static_cast<quint32>(v)); }
-    void i64(qint64 v) {
-        char b[8];
-        qToLittleEndian(v, b);
-        out.append(b, 8);
-    }
+    void i64(qint64 v) { qToLittleEndian(v, room(8)); }
     void f64(double v) {
         quint64 bits;
         std::memcpy(&bits, &v, 8);
         i64(static_cast<qint64>(bits));
     }
+    void raw(const char* data, qsizetype n) {
+        if (n > 0) std::memcpy(room(n), data, static_cast<size_t>(n));
+    }
     void bytes(const QByteArray& v) {
         uv(static_cast<quint32>(v.size()));
-        out.append(v);
+        raw(v.constData(), v.size());
     }
-    void str(const QString& v) { bytes(v.toUtf8()); }
-    void name(const QString& v) {
-        const auto it = names->constFind(v);
-        if (it != names->constEnd()) return uv(*it);
-        const auto index = static_cast<quint32>(names->size());
-        names->insert(v, index);
-        uv(index);
+    // UTF-8 written straight into the buffer. Texts with surrogates (pairs, or halves that
+    // stand alone) go through Qt's conversion, so the bytes are always those of toUtf8().
+    void str(const QString& v) {
+        const QChar* s = v.constData();
+        const qsizetype n = v.size();
+        qsizetype length = n;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < 0x80) continue;
+            if (QChar::isSurrogate(c)) return bytes(v.toUtf8());
+            length += c < 0x800 ? 1 : 2;
+        }
+        uv(static_cast<quint32>(length));
+        char* p = room(length);
+        if (length == n) {
+            for (qsizetype i = 0; i < n; ++i)
+                p[i] = static_cast<char>(s[i].unicode());
+            return;
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < 0x80) {
+                *p++ = static_cast<char>(c);
+            } else if (c < 0x800) {
+                *p++ = static_cast<char>(0xC0 | (c >> 6));
+                *p++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                *p++ = static_cast<char>(0xE0 | (c >> 12));
+                *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *p++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+    }
+    // Page bodies refer to names by the indices a first walk over the page collected.
+    void name(const QString&) { uv((*m_nameIndices)[m_nextName++]); }
+    void setNameIndices(const std::vector<quint32>* indices) {
+        m_nameIndices = indices;
+        m_nextName = 0;
     }
     void rect(const QRectF& r) { f64(r.x()), f64(r.y()), f64(r.width()), f64(r.height()); }
     void margins(const QMarginsF& m) {
@@ -206,7 +267,35 @@ class Writer {
         for (const OutlineNode& c : n.children)
             outline(c);
     }
+
+  private:
+    char* room(qsizetype n) {
+        if (m_size + n > m_out.size()) m_out.resize(std::max(m_size + n, 2 * m_out.size() + 64));
+        char* p = m_out.data() + m_size;
+        m_size += n;
+        return p;
+    }
+
+    QByteArray m_out; // its size is the room; m_size bytes are written
+    qsizetype m_size = 0;
+    const std::vector<quint32>* m_nameIndices = nullptr;
+    size_t m_nextName = 0;
 };
+
+// The names of a page in the order the writer asks for them (see Writer::page).
+void collectNames(const Page& p, NameTable& table, std::vector<quint32>& indices) {
+    indices.reserve(p.items.size() * 3);
+    for (const Item& it : p.items)
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                indices.push_back(table.indexOf(v.source.object));
+                indices.push_back(table.indexOf(v.source.band));
+                if constexpr (std::is_same_v<T, Text> || std::is_same_v<T, Barcode>)
+                    indices.push_back(table.indexOf(v.font.family));
+            },
+            it);
+}
 
 // ---------------------------------------------------------------- reading
 
@@ -509,29 +598,55 @@ QByteArray header() {
     return out;
 }
 
-QByteArray encodePage(const Page& page) {
-    QHash<QString, quint32> names;
-    Writer body;
-    body.names = &names;
-    body.page(page);
-    std::vector<const QString*> table(static_cast<size_t>(names.size()));
-    for (auto it = names.cbegin(); it != names.cend(); ++it)
-        table[it.value()] = &it.key();
-    Writer w;
-    w.uv(static_cast<quint32>(table.size()));
-    for (const QString* n : table)
+namespace {
+
+// A page's payload after what `w` holds: name table, then the page. Room for a usual page is
+// made at once, so that the buffer seldom grows.
+void writePagePayload(Writer& w, const Page& page) {
+    NameTable names;
+    std::vector<quint32> indices;
+    collectNames(page, names, indices);
+    w.reserve(w.size() + 64 + static_cast<qsizetype>(page.items.size()) * 96);
+    w.uv(static_cast<quint32>(names.names().size()));
+    for (const QString* n : names.names())
         w.str(*n);
-    w.out.append(body.out);
-    return w.out;
+    w.setNameIndices(&indices);
+    w.page(page);
+    w.setNameIndices(nullptr);
+}
+
+// Tag, length and checksum in front of the payload that follows `headerAt`.
+void fillRecordHeader(Writer& w, qsizetype headerAt, Tag tag) {
+    const qsizetype payloadAt = headerAt + kRecordHeaderSize;
+    const qsizetype length = w.size() - payloadAt;
+    char* head = w.at(headerAt);
+    head[0] = static_cast<char>(tag);
+    qToLittleEndian(static_cast<quint32>(length), head + 1);
+    qToLittleEndian(crc32(w.at(payloadAt), length), head + 5);
+}
+
+} // namespace
+
+QByteArray encodePage(const Page& page) {
+    Writer w;
+    writePagePayload(w, page);
+    return w.take();
+}
+
+QByteArray pageRecord(const Page& page) {
+    Writer w;
+    w.raw(std::array<char, kRecordHeaderSize>{}.data(), kRecordHeaderSize);
+    writePagePayload(w, page);
+    fillRecordHeader(w, 0, Tag::Page);
+    return w.take();
 }
 
 QByteArray record(Tag tag, const QByteArray& payload) {
     Writer w;
-    w.u8(static_cast<quint8>(tag));
-    w.u32(static_cast<quint32>(payload.size()));
-    w.u32(crc32(payload.constData(), payload.size()));
-    w.out.append(payload);
-    return w.out;
+    w.raw(std::array<char, kRecordHeaderSize>{}.data(), kRecordHeaderSize);
+    w.raw(payload.constData(), payload.size());
+    fillRecordHeader(w, 0, tag);
+    return w.take();
 }
 
 Page readPageRecord(QIODevice& device, qint64 offset, const QString& name) {
@@ -562,15 +677,15 @@ void writeReport(const PreparedReport& report, QIODevice& device) {
     writeAll(device, header());
     Writer info;
     info.info(report.info());
-    writeAll(device, record(Tag::Info, info.out));
+    writeAll(device, record(Tag::Info, info.take()));
     Writer outline;
     outline.outline(report.outline());
-    writeAll(device, record(Tag::Outline, outline.out));
+    writeAll(device, record(Tag::Outline, outline.take()));
     for (int i = 0; i < report.pageCount(); ++i)
-        writeAll(device, record(Tag::Page, encodePage(*report.page(i))));
+        writeAll(device, pageRecord(*report.page(i)));
     Writer end;
     end.u32(static_cast<quint32>(report.pageCount()));
-    writeAll(device, record(Tag::End, end.out));
+    writeAll(device, record(Tag::End, end.take()));
 }
 
 void checkFileSize(qint64 size, const QString& fileName) {

@@ -156,10 +156,12 @@ void PreparedReport::spill(Slot& slot) {
                     .arg(m_spill->errorString()));
         m_spillEnd = codec::kHeaderSize;
     }
-    const QByteArray record = codec::record(codec::Tag::Page, codec::encodePage(*slot.page));
-    // the end is kept here: asking the file for its size flushes it each time
+    const QByteArray record = codec::pageRecord(*slot.page);
+    // the end is kept here: asking the file for its size flushes it each time, and so does a
+    // seek, which is needed only after a page was read back
     const qint64 offset = m_spillEnd;
-    if (!m_spill->seek(offset) || m_spill->write(record) != record.size())
+    if ((m_spill->pos() != offset && !m_spill->seek(offset)) ||
+        m_spill->write(record) != record.size())
         throw EPagesError(
             QStringLiteral("Die Auslagerungsdatei '%1' kann nicht geschrieben werden: %2")
                 .arg(m_spill->fileName(), m_spill->errorString()));

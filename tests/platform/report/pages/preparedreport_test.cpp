@@ -130,6 +130,19 @@ Page listPage(int number, int total) {
     return p;
 }
 
+// More distinct names (objects, bands, fonts) than a page usually has, repeated out of order.
+Page manyNames() {
+    Page p;
+    for (int i = 0; i < 120; ++i) {
+        Text t;
+        t.lines = {QString::number(i)};
+        t.font.family = QStringLiteral("Schrift %1").arg(i % 23);
+        t.source = {QStringLiteral("Memo%1").arg(i * 7 % 41), QStringLiteral("Band%1").arg(i % 5)};
+        p.items.push_back(t);
+    }
+    return p;
+}
+
 PreparedReport withInfoAndOutline(PreparedReport r) {
     r.info() = {QStringLiteral("Rechnung"), QStringLiteral("Jürgen Ölmann"),
                 QStringLiteral("Thema"),    QStringLiteral("a, b"),
@@ -159,6 +172,13 @@ const Case kCases[] = {
          PreparedReport r;
          r.addPage(Page());
          r.addPage(everyKind(2));
+         return r;
+     }},
+    {"ManyNames",
+     [] {
+         PreparedReport r;
+         r.addPage(manyNames());
+         r.addPage(listPage(2, 2));
          return r;
      }},
     {"TwoThousandPages",
@@ -191,6 +211,31 @@ TEST_P(RoundTrip, WrittenAndReadBackEqual) {
 
 INSTANTIATE_TEST_SUITE_P(Reports, RoundTrip, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Texts are stored as Qt writes them in UTF-8, lone surrogate halves included.
+TEST(PreparedReportFile, TextsAreStoredAsUtf8) {
+    const QString cases[] = {
+        QStringLiteral("Zeile 17"),
+        QStringLiteral("Grüße, Straße"),
+        QString(QChar(0x7F)) + QChar(0x80) + QChar(0x7FF) + QChar(0x800) + QChar(0xFFFD) +
+            QChar(0xFFFF),
+        QStringLiteral("€ 12,50 – 日本語"),
+        QStringLiteral("😀 und 𝄞"),
+        QStringLiteral("allein ") + QChar(0xD800) + QStringLiteral(" und ") + QChar(0xDC00),
+        QString(QChar(0xDBFF)),
+    };
+    for (const QString& text : cases) {
+        Page p;
+        Text t;
+        t.lines = {text};
+        p.items.push_back(t);
+        const QByteArray utf8 = text.toUtf8();
+        ASSERT_LT(utf8.size(), 0x80);
+        const QByteArray stored = char(utf8.size()) + utf8;
+        EXPECT_TRUE(codec::encodePage(p).contains(stored)) << text.toStdString();
+        EXPECT_EQ(codec::pageRecord(p), codec::record(codec::Tag::Page, codec::encodePage(p)));
+    }
+}
 
 TEST(PreparedReport, EqualityNoticesChangedTextsAndOutline) {
     PreparedReport a, b;
