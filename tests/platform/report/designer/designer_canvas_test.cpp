@@ -271,6 +271,29 @@ TEST_F(DesignerCanvasTest, ATableIsCopiedAndPastedWithItsCellsUnderNewNames) {
     EXPECT_EQ(object("TableCell1")->prop(u"Text"_qs), u"Art"_qs);
 }
 
+TEST_F(DesignerCanvasTest, NewObjectsWriteLengthsWithTheFilesDecimalPoint) {
+    // the file writes "18.89765": a new text, a new table with its grid and the band grown
+    // for them write theirs alike
+    TfrxComponent* master = object("MasterData1");
+    const QPointF corner = canvas().objectRect(master).topLeft();
+    std::vector<TfrxComponent*> placed = {
+        canvas().insertObject(u"TfrxMemoView"_qs, corner + QPointF(480, 4 * kGridStep)),
+        canvas().insertObject(u"TfrxTableObject"_qs, corner + QPointF(460, 100))};
+    ASSERT_NE(placed[0], nullptr);
+    ASSERT_NE(placed[1], nullptr);
+    EXPECT_GT(master->height(), 113.3859 + 40);
+    const std::vector<TfrxComponent*> grid = placed[1]->allObjects();
+    placed.insert(placed.end(), grid.begin(), grid.end());
+    placed.push_back(master);
+    for (const TfrxComponent* o : placed)
+        for (const char* name : {"Left", "Top", "Width", "Height", "MaxWidth"}) {
+            const QString value = o->prop(QString::fromLatin1(name));
+            EXPECT_FALSE(value.contains(u','))
+                << o->name().toStdString() << " " << name << "=" << value.toStdString();
+        }
+    EXPECT_EQ(placed[2]->prop(u"Width"_qs), u"94.48825"_qs);
+}
+
 TEST_F(DesignerCanvasTest, ADialogPageIsDrawnAsAWindowWithItsCaption) {
     auto* dialog = dynamic_cast<TfrxDialogPage*>(object("DialogPage1"));
     ASSERT_TRUE(m_designer->showPage(dialog));
