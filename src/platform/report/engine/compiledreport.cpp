@@ -1,6 +1,7 @@
 #include "platform/report/engine/compiledreport.h"
 
 #include "platform/report/engine/datasets.h"
+#include "platform/report/engine/tableobject.h"
 #include "platform/report/model/report.h"
 
 #include <algorithm>
@@ -54,6 +55,7 @@ struct Compiler {
 
     std::unique_ptr<CompiledView> view(const TfrxComponent& c, CompiledBand* band,
                                        double topOffset);
+    void addViews(const TfrxComponent& c, CompiledBand* band, double topOffset);
     std::unique_ptr<CompiledBand> band(const TfrxBand& b);
     void page(const TfrxReportPage& p);
     void linkBands(CompiledPage& page);
@@ -187,6 +189,25 @@ std::unique_ptr<CompiledView> Compiler::view(const TfrxComponent& c, CompiledBan
     return viewOf(c, band, topOffset, true);
 }
 
+// A table prints as its cells, each an ordinary memo at its place in the grid. Rows keep the
+// height they were given: a longer text is cut at the row's bottom.
+void Compiler::addViews(const TfrxComponent& c, CompiledBand* band, double topOffset) {
+    if (!isTableObject(c)) {
+        band->views.push_back(view(c, band, topOffset));
+        return;
+    }
+    if (!c.visible()) return;
+    const QPointF corner(c.left(), c.top() - topOffset);
+    for (const TableCellPlace& place : tableCellPlaces(c)) {
+        auto cell = view(*place.cell, band, 0);
+        cell->left = corner.x() + place.rect.left();
+        cell->top = corner.y() + place.rect.top();
+        cell->width = place.rect.width();
+        cell->height = place.rect.height();
+        band->views.push_back(std::move(cell));
+    }
+}
+
 std::unique_ptr<CompiledBand> Compiler::band(const TfrxBand& b) {
     auto cb = std::make_unique<CompiledBand>();
     cb->source = &b;
@@ -238,10 +259,8 @@ std::unique_ptr<CompiledBand> Compiler::band(const TfrxBand& b) {
         cb->condition = parseObjectExpression(cb->name, g->condition());
         cb->keepTogether = g->keepTogether();
     }
-    for (TfrxComponent* c : b.views()) {
-        auto v = view(*c, cb.get(), 0);
-        cb->views.push_back(std::move(v));
-    }
+    for (TfrxComponent* c : b.views())
+        addViews(*c, cb.get(), 0);
     return cb;
 }
 
@@ -386,8 +405,7 @@ void Compiler::page(const TfrxReportPage& p) {
     for (TfrxComponent* c : p.objects()) {
         if (dynamic_cast<TfrxBand*>(c)) continue;
         if (TfrxBand* holder = bandHolding(designBands, c->top())) {
-            CompiledBand* cb = byDesign[holder];
-            cb->views.push_back(view(*c, cb, holder->top()));
+            addViews(*c, byDesign[holder], holder->top());
             continue;
         }
         if (!page->pageViews) {
@@ -396,7 +414,7 @@ void Compiler::page(const TfrxReportPage& p) {
             page->pageViews->name = page->name;
             page->pageViews->height = page->printableHeight();
         }
-        page->pageViews->views.push_back(view(*c, page->pageViews.get(), 0));
+        addViews(*c, page->pageViews.get(), 0);
     }
     out.pages.push_back(std::move(page));
 }

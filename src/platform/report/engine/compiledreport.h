@@ -166,8 +166,9 @@ struct CompiledReport {
     CompiledPage* findPage(const QString& name) const;
 };
 
-// Builds the run copy. Raises Exception naming the object for a band loop, a data band whose
-// DataSet names nothing, an expression that does not parse.
+// Builds the run copy; a table object becomes its cells, each a memo view of its own. Raises
+// Exception naming the object for a band loop, a data band whose DataSet names nothing, an
+// expression that does not parse.
 std::unique_ptr<CompiledReport> compileReport(const TfrxReport& report,
                                               const ReportDataSetList& datasets);
 

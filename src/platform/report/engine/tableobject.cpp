@@ -1,0 +1,42 @@
+#include "platform/report/engine/tableobject.h"
+
+#include <algorithm>
+
+namespace quandor {
+
+namespace {
+
+bool isClass(const TfrxComponent& object, QLatin1String className) {
+    return object.className().compare(className, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool isTableObject(const TfrxComponent& object) {
+    return isClass(object, QLatin1String("TfrxTableObject"));
+}
+
+std::vector<TableCellPlace> tableCellPlaces(const TfrxComponent& table) {
+    std::vector<QRectF> columns; // left and width of each column, height 0
+    double x = 0;
+    for (const TfrxComponent* c : table.children())
+        if (isClass(*c, QLatin1String("TfrxTableColumn"))) {
+            const double width = std::max(0.0, c->width());
+            columns.emplace_back(x, 0, width, 0);
+            x += width;
+        }
+    std::vector<TableCellPlace> places;
+    double y = 0;
+    for (const TfrxComponent* row : table.children()) {
+        if (!isClass(*row, QLatin1String("TfrxTableRow"))) continue;
+        const double height = std::max(0.0, row->height());
+        const std::vector<TfrxComponent*> cells = row->children();
+        const size_t placed = std::min(cells.size(), columns.size());
+        for (size_t i = 0; i < placed; ++i)
+            places.push_back({cells[i], QRectF(columns[i].left(), y, columns[i].width(), height)});
+        y += height;
+    }
+    return places;
+}
+
+} // namespace quandor

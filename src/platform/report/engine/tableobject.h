@@ -1,0 +1,24 @@
+#pragma once
+
+// Table objects as report files store them: the table has only its corner (Left, Top), its
+// columns their Width, its rows their Height, and each row holds its cells in column order,
+// memos without geometry of their own.
+
+#include "platform/report/model/component.h"
+
+#include <QRectF>
+#include <vector>
+
+namespace quandor {
+
+bool isTableObject(const TfrxComponent& object);
+
+struct TableCellPlace {
+    const TfrxComponent* cell;
+    QRectF rect; // from the table's corner
+};
+// Every cell row by row: right of the columns before it, below the rows above it, as wide as
+// its column and as high as its row. Cells beyond the last column have no place.
+std::vector<TableCellPlace> tableCellPlaces(const TfrxComponent& table);
+
+} // namespace quandor
