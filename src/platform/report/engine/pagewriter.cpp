@@ -88,7 +88,7 @@ pages::CheckMark markOf(const QString& style) {
 // read again.
 pages::Item itemOf(PrintedObject& o) {
     const CompiledView& v = *o.view;
-    const pages::Source source{v.name, o.band ? o.band->name : QString()};
+    pages::Source source{v.name, o.band ? o.band->name : QString()};
     switch (o.kind) {
     case ViewKind::Memo: {
         pages::Text t;
@@ -106,7 +106,7 @@ pages::Item itemOf(PrintedObject& o) {
         t.fill = fillOf(o.fillColor);
         t.padding = QMarginsF(v.gapX, v.gapY, v.gapX, v.gapY);
         t.lineSpacing = v.lineSpacing;
-        t.source = source;
+        t.source = std::move(source);
         return t;
     }
     case ViewKind::Line: {
@@ -119,7 +119,7 @@ pages::Item itemOf(PrintedObject& o) {
         else
             l.line = QLineF(r.left(), r.top(), r.left(), r.bottom());
         l.pen = penOf(v);
-        l.source = source;
+        l.source = std::move(source);
         return l;
     }
     case ViewKind::Shape: {
@@ -129,7 +129,7 @@ pages::Item itemOf(PrintedObject& o) {
         s.pen = penOf(v);
         s.fill = fillOf(o.fillColor);
         s.curve = v.curve;
-        s.source = source;
+        s.source = std::move(source);
         return s;
     }
     case ViewKind::Gradient: {
@@ -139,7 +139,7 @@ pages::Item itemOf(PrintedObject& o) {
         s.fill.color = qrgbOf(v.beginColor);
         s.fill.endColor = qrgbOf(v.endColor);
         s.fill.gradient = gradientOf(v.gradientStyle);
-        s.source = source;
+        s.source = std::move(source);
         return s;
     }
     case ViewKind::Picture: {
@@ -151,7 +151,7 @@ pages::Item itemOf(PrintedObject& o) {
         p.center = v.center;
         p.frame = frameOf(v);
         p.fill = fillOf(o.fillColor);
-        p.source = source;
+        p.source = std::move(source);
         return p;
     }
     case ViewKind::BarCode: {
@@ -167,7 +167,7 @@ pages::Item itemOf(PrintedObject& o) {
         b.font = pageFontOf(o.font);
         b.frame = frameOf(v);
         b.fill = fillOf(o.fillColor);
-        b.source = source;
+        b.source = std::move(source);
         return b;
     }
     case ViewKind::CheckBox: {
@@ -178,7 +178,7 @@ pages::Item itemOf(PrintedObject& o) {
         c.color = qrgbOf(v.checkColor);
         c.frame = frameOf(v);
         c.fill = fillOf(o.fillColor);
-        c.source = source;
+        c.source = std::move(source);
         return c;
     }
     case ViewKind::Subreport:
@@ -188,7 +188,7 @@ pages::Item itemOf(PrintedObject& o) {
     pages::Placeholder p;
     p.rect = o.rect;
     p.className = v.className;
-    p.source = source;
+    p.source = std::move(source);
     return p;
 }
 

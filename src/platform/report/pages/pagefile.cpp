@@ -46,10 +46,13 @@ class NameTable {
   public:
     quint32 indexOf(const QString& v) {
         if (m_byName.isEmpty()) {
+            // the same name mostly comes as a copy of the same text: compared by where it lies
+            // first, by its characters only when that fails
             for (size_t i = 0; i < m_names.size(); ++i)
-                if ((m_names[i]->constData() == v.constData() && m_names[i]->size() == v.size()) ||
-                    *m_names[i] == v)
+                if (m_names[i]->constData() == v.constData() && m_names[i]->size() == v.size())
                     return static_cast<quint32>(i);
+            for (size_t i = 0; i < m_names.size(); ++i)
+                if (*m_names[i] == v) return static_cast<quint32>(i);
         } else if (const auto it = m_byName.constFind(v); it != m_byName.constEnd()) {
             return *it;
         }
@@ -73,12 +76,15 @@ class Writer {
     // The bytes written; the writer is empty afterwards.
     QByteArray take() {
         m_out.resize(m_size);
-        m_size = 0;
+        m_data = nullptr;
+        m_capacity = m_size = 0;
         return std::move(m_out);
     }
     qsizetype size() const { return m_size; }
-    char* at(qsizetype offset) { return m_out.data() + offset; }
-    void reserve(qsizetype n) { m_out.resize(std::max(m_out.size(), n)); }
+    char* at(qsizetype offset) { return m_data + offset; }
+    void reserve(qsizetype n) {
+        if (n > m_capacity) grow(n - m_size);
+    }
 
     void u8(quint8 v) { *room(1) = static_cast<char>(v); }
     // Lengths, counts and indices: 7 bits per byte, low bits first.
@@ -269,14 +275,21 @@ class Writer {
     }
 
   private:
-    char* room(qsizetype n) {
-        if (m_size + n > m_out.size()) m_out.resize(std::max(m_size + n, 2 * m_out.size() + 64));
-        char* p = m_out.data() + m_size;
+    Q_ALWAYS_INLINE char* room(qsizetype n) {
+        if (m_size + n > m_capacity) grow(n);
+        char* p = m_data + m_size;
         m_size += n;
         return p;
     }
+    Q_DECL_COLD_FUNCTION void grow(qsizetype n) {
+        m_out.resize(std::max(m_size + n, 2 * m_capacity + 64));
+        m_data = m_out.data();
+        m_capacity = m_out.size();
+    }
 
     QByteArray m_out; // its size is the room; m_size bytes are written
+    char* m_data = nullptr;
+    qsizetype m_capacity = 0;
     qsizetype m_size = 0;
     const std::vector<quint32>* m_nameIndices = nullptr;
     size_t m_nextName = 0;
