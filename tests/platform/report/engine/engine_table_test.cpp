@@ -182,6 +182,25 @@ TEST(EngineTable, PrintsOnlyCellsWithAPlace) {
               (std::vector<Cell>{{"Titel", "Zelle", QRectF(10, 40, 50, 20), "da", 0}}));
 }
 
+// Converted files place objects on the page with page-absolute tops: a table there prints
+// with the band whose design area holds its corner, at the same distance from the band's top.
+TEST(EngineTable, ATableOnThePageGoesWithTheBandHoldingIt) {
+    ReportBuilder r;
+    auto* p = r.page(600, 400);
+    r.band(p, "TfrxPageHeader", "Kopf", 20, 30);
+    r.band(p, "TfrxReportTitle", "Titel", 100, 60);
+    auto* table = addTable(r, p, "Tabelle", "40", "110");
+    r.add(table, "TfrxTableColumn", "C1", {{"Width", "80"}});
+    r.add(r.add(table, "TfrxTableRow", "R1", {{"Height", "20"}}), "TfrxTableCell", "Zelle",
+          {{"Text", "unten"}, {"Frame.Typ", "15"}});
+    ReportEngine engine;
+    engine.start(r.report, ReportEngineOptions());
+    engine.prepareAll();
+    // the title prints below the (empty) page header, 30 high
+    EXPECT_EQ(printedCells(engine),
+              (std::vector<Cell>{{"Titel", "Zelle", QRectF(40, 40, 80, 20), "unten", 15}}));
+}
+
 // The sample with two tables (the second one's cells read a dataset) prepares, each cell at
 // its place on the title band.
 TEST(EngineTable, TheSampleWithTablesPrintsTheirCells) {
