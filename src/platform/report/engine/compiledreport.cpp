@@ -190,22 +190,28 @@ std::unique_ptr<CompiledView> Compiler::view(const TfrxComponent& c, CompiledBan
 }
 
 // A table prints as its cells, each an ordinary memo at its place in the grid. Rows keep the
-// height they were given: a longer text is cut at the row's bottom.
+// height they were given: a longer text is cut at the row's bottom. The table itself prints
+// nothing; scripts reach it by name, as big as its grid.
 void Compiler::addViews(const TfrxComponent& c, CompiledBand* band, double topOffset) {
     if (!isTableObject(c)) {
         band->views.push_back(view(c, band, topOffset));
         return;
     }
-    if (!c.visible()) return;
-    const QPointF corner(c.left(), c.top() - topOffset);
-    for (const TableCellPlace& place : tableCellPlaces(c)) {
-        auto cell = view(*place.cell, band, 0);
-        cell->left = corner.x() + place.rect.left();
-        cell->top = corner.y() + place.rect.top();
-        cell->width = place.rect.width();
-        cell->height = place.rect.height();
-        band->views.push_back(std::move(cell));
-    }
+    auto table = view(c, band, topOffset);
+    const TableGrid grid = tableGrid(c);
+    table->width = grid.size.width();
+    table->height = grid.size.height();
+    if (table->visible)
+        for (const TableCellPlace& place : grid.cells) {
+            auto cell = view(*place.cell, band, 0);
+            cell->left = table->left + place.rect.left();
+            cell->top = table->top + place.rect.top();
+            cell->width = place.rect.width();
+            cell->height = place.rect.height();
+            band->views.push_back(std::move(cell));
+        }
+    if (!table->name.isEmpty()) out.viewsByName.insert(table->name.toLower(), table.get());
+    out.tables.push_back(std::move(table));
 }
 
 std::unique_ptr<CompiledBand> Compiler::band(const TfrxBand& b) {

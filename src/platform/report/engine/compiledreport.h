@@ -156,6 +156,8 @@ struct CompiledPage {
 struct CompiledReport {
     std::vector<std::unique_ptr<CompiledPage>> pages;
     std::vector<CompiledView*> allViews;
+    // Table objects, which print as their cells: scripts still reach them by name.
+    std::vector<std::unique_ptr<CompiledView>> tables;
     std::vector<CompiledBand*> allBands;
     QStringList warnings;
     QHash<QString, CompiledView*> viewsByName; // lower-case names

@@ -16,7 +16,7 @@ bool isTableObject(const TfrxComponent& object) {
     return isClass(object, QLatin1String("TfrxTableObject"));
 }
 
-std::vector<TableCellPlace> tableCellPlaces(const TfrxComponent& table) {
+TableGrid tableGrid(const TfrxComponent& table) {
     std::vector<QRectF> columns; // left and width of each column, height 0
     double x = 0;
     for (const TfrxComponent* c : table.children())
@@ -25,7 +25,7 @@ std::vector<TableCellPlace> tableCellPlaces(const TfrxComponent& table) {
             columns.emplace_back(x, 0, width, 0);
             x += width;
         }
-    std::vector<TableCellPlace> places;
+    TableGrid grid;
     double y = 0;
     for (const TfrxComponent* row : table.children()) {
         if (!isClass(*row, QLatin1String("TfrxTableRow"))) continue;
@@ -33,10 +33,12 @@ std::vector<TableCellPlace> tableCellPlaces(const TfrxComponent& table) {
         const std::vector<TfrxComponent*> cells = row->children();
         const size_t placed = std::min(cells.size(), columns.size());
         for (size_t i = 0; i < placed; ++i)
-            places.push_back({cells[i], QRectF(columns[i].left(), y, columns[i].width(), height)});
+            grid.cells.push_back(
+                {cells[i], QRectF(columns[i].left(), y, columns[i].width(), height)});
         y += height;
     }
-    return places;
+    grid.size = QSizeF(x, y);
+    return grid;
 }
 
 } // namespace quandor

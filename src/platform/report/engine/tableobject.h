@@ -17,8 +17,12 @@ struct TableCellPlace {
     const TfrxComponent* cell;
     QRectF rect; // from the table's corner
 };
-// Every cell row by row: right of the columns before it, below the rows above it, as wide as
-// its column and as high as its row. Cells beyond the last column have no place.
-std::vector<TableCellPlace> tableCellPlaces(const TfrxComponent& table);
+struct TableGrid {
+    QSizeF size; // the columns' widths and the rows' heights added up
+    // Every cell row by row: right of the columns before it, below the rows above it, as
+    // wide as its column and as high as its row. Cells beyond the last column have no place.
+    std::vector<TableCellPlace> cells;
+};
+TableGrid tableGrid(const TfrxComponent& table);
 
 } // namespace quandor

@@ -201,6 +201,34 @@ TEST(EngineTable, ATableOnThePageGoesWithTheBandHoldingIt) {
               (std::vector<Cell>{{"Titel", "Zelle", QRectF(40, 40, 80, 20), "unten", 15}}));
 }
 
+// Scripts reach a table by its name, as big as its grid, and its cells by theirs.
+TEST(EngineTable, ScriptsReachTheTableByItsName) {
+    ReportBuilder r;
+    r.report.setScriptText(QStringLiteral(
+        "procedure TOnBeforePrint(Sender: TfrxComponent);\r\nbegin\r\n"
+        "  Masse.Text := IntToStr(Round(Tabelle.Width)) + 'x' + IntToStr(Round(Tabelle.Height))"
+        " + ' ' + Zelle.Text;\r\nend;\r\n\r\nbegin\r\nend."));
+    auto* p = r.page(600, 400);
+    auto* title =
+        r.band(p, "TfrxReportTitle", "Titel", 0, 80, {{"OnBeforePrint", "TOnBeforePrint"}});
+    r.memo(title, "Masse", 0, 0, 100, 20, QString());
+    auto* table = addTable(r, title, "Tabelle", "10", "40");
+    r.add(table, "TfrxTableColumn", "C1", {{"Width", "50"}});
+    r.add(table, "TfrxTableColumn", "C2", {{"Width", "70"}});
+    auto* row = r.add(table, "TfrxTableRow", "R1", {{"Height", "20"}});
+    r.add(row, "TfrxTableCell", "Zelle", {{"Text", "da"}});
+    r.add(row, "TfrxTableCell", "Daneben", {{"Text", "hier"}});
+    r.add(table, "TfrxTableRow", "R2", {{"Height", "15"}});
+    ReportEngine engine;
+    engine.start(r.report, ReportEngineOptions());
+    engine.prepareAll();
+    EXPECT_EQ(printedCells(engine), (std::vector<Cell>{
+                                        {"Titel", "Masse", QRectF(0, 0, 100, 20), "120x35 da", 0},
+                                        {"Titel", "Zelle", QRectF(10, 40, 50, 20), "da", 0},
+                                        {"Titel", "Daneben", QRectF(60, 40, 70, 20), "hier", 0},
+                                    }));
+}
+
 // The sample with two tables (the second one's cells read a dataset) prepares, each cell at
 // its place on the title band.
 TEST(EngineTable, TheSampleWithTablesPrintsTheirCells) {
