@@ -785,7 +785,8 @@ std::optional<ReportRun::BandImage> ReportRun::layoutBand(CompiledBand& band) {
         CompiledView& v = *vp;
         runEvent(v.onBeforePrint, objectFor(v), v.name, "OnBeforePrint");
         if (!v.visible || v.kind == ViewKind::Subreport) continue;
-        PrintedObject o = renderView(v);
+        PrintedObject& o = image.objects.emplace_back();
+        renderView(v, o);
         runEvent(v.onAfterData, objectFor(v), v.name, "OnAfterData");
         switch (v.align) {
         case TfrxAlign::Left:
@@ -809,7 +810,6 @@ std::optional<ReportRun::BandImage> ReportRun::layoutBand(CompiledBand& band) {
         case TfrxAlign::None:
             break;
         }
-        image.objects.push_back(std::move(o));
     }
     // stretched bands grow to hold their memos; views below a grown memo move down with it
     if (band.stretched) {
@@ -911,8 +911,8 @@ QString ReportRun::memoText(CompiledView& v) {
     return out;
 }
 
-PrintedObject ReportRun::renderView(CompiledView& v) {
-    PrintedObject o;
+// Fills `o`, a new object in the band's image (made there: a printed object is large).
+void ReportRun::renderView(CompiledView& v, PrintedObject& o) {
     o.view = &v;
     o.band = v.band;
     o.kind = v.kind;
@@ -990,7 +990,6 @@ PrintedObject ReportRun::renderView(CompiledView& v) {
     default:
         break;
     }
-    return o;
 }
 
 Variant ReportRun::evaluate(const QString& objectName, const ScriptExpression& expression) {

@@ -116,7 +116,7 @@ class ReportRun : public ScriptHost,
     void placeBand(BandImage& image, double y);
     BandImage splitBand(BandImage& image, double room);
     void afterPrint(CompiledBand& band);
-    PrintedObject renderView(CompiledView& view);
+    void renderView(CompiledView& view, PrintedObject& object);
     QString memoText(CompiledView& view);
     Variant evaluate(const QString& objectName, const ScriptExpression& expression);
     void runEvent(const QString& handler, ScriptObject* sender, const QString& objectName,
