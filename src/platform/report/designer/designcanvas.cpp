@@ -6,6 +6,7 @@
 #include "platform/report/dialogs/dialogwidgets.h"
 #include "platform/report/engine/compiledreport.h"
 #include "platform/report/engine/pagewriter.h"
+#include "platform/report/model/tableobject.h"
 #include "platform/report/render/pagepainter.h"
 
 #include <QApplication>
@@ -146,12 +147,12 @@ QPointF DesignCanvas::originOf(const TfrxComponent* parent) const {
 
 QRectF DesignCanvas::objectRect(const TfrxComponent* object) const {
     if (const TfrxComponent* table = tableOf(object)) {
-        for (const TableCell& c : tableCells(*table))
+        for (const TableCell& c : tableGrid(*table).cells)
             if (c.cell == object) return c.rect.translated(objectRect(table).topLeft());
         return {};
     }
     QSizeF size =
-        isTableObject(object) ? tableSize(*object) : QSizeF(object->width(), object->height());
+        isTableObject(object) ? tableGrid(*object).size : QSizeF(object->width(), object->height());
     if (!isReportPage() && !isDialogPage() && size.width() <= 0)
         size = QSizeF(kUnitsPerCm * 2.5, kUnitsPerCm * 0.8); // data components have no size
     return QRectF(originOf(object->parent()) + QPointF(object->left(), object->top()), size);
@@ -310,7 +311,7 @@ const std::vector<pages::Item>& DesignCanvas::itemsOf(const TfrxComponent* view)
     if (isReportPage() && isTableObject(view)) {
         // each cell a text of its own at its place in the grid
         const QPointF corner = objectRect(view).topLeft();
-        for (const TableCell& c : tableCells(*view)) {
+        for (const TableCell& c : tableGrid(*view).cells) {
             std::unique_ptr<CompiledView> cell = compileDesignView(*c.cell);
             cell->left = c.rect.left();
             cell->top = c.rect.top();
@@ -890,7 +891,7 @@ void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
 
 TfrxComponent* DesignCanvas::cellAt(const TfrxComponent* table, QPointF unit) const {
     const QPointF corner = objectRect(table).topLeft();
-    for (const TableCell& c : tableCells(*table))
+    for (const TableCell& c : tableGrid(*table).cells)
         if (c.rect.translated(corner).contains(unit)) return c.cell;
     return nullptr;
 }
@@ -915,7 +916,7 @@ void DesignCanvas::keyPressEvent(QKeyEvent* event) {
             return editText(m_selection.front());
         // into a table: its first cell
         if (m_selection.size() == 1 && isTableObject(m_selection.front())) {
-            const std::vector<TableCell> cells = tableCells(*m_selection.front());
+            const std::vector<TableCell> cells = tableGrid(*m_selection.front()).cells;
             if (!cells.empty()) setSelection({cells.front().cell});
             return;
         }
@@ -1102,7 +1103,7 @@ TfrxComponent* DesignCanvas::insertObject(const QString& className, std::optiona
     // bands below; these move down
     auto* band = dynamic_cast<TfrxBand*>(parent);
     const double bottom =
-        raw->top() + (isTableObject(raw) ? tableSize(*raw).height() : raw->height());
+        raw->top() + (isTableObject(raw) ? tableGrid(*raw).size.height() : raw->height());
     const bool grow = band && reportPage && bottom > band->height() + 1e-6;
     if (grow) m_doc.undoStack().beginMacro(text);
     m_doc.insertObjects(text, std::move(list));

@@ -11,6 +11,7 @@
 #include "platform/report/designer/panels/variableseditor.h"
 #include "platform/report/designer/tablegrid.h"
 #include "platform/report/io/fr3xml.h"
+#include "platform/report/model/tableobject.h"
 #include "platform/report/script/script.h"
 #include "platform/report/script/scripterror.h"
 #include "platform/rtl/datetime.h"

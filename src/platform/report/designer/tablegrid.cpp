@@ -1,5 +1,7 @@
 #include "platform/report/designer/tablegrid.h"
 
+#include "platform/report/model/tableobject.h"
+
 #include <algorithm>
 
 namespace quandor::designer {
@@ -18,10 +20,6 @@ bool isColumn(const TfrxComponent* o) {
 
 } // namespace
 
-bool isTableObject(const TfrxComponent* object) {
-    return isClass(object, QLatin1String("TfrxTableObject"));
-}
-
 bool isTableCell(const TfrxComponent* object) {
     return isClass(object, QLatin1String("TfrxTableCell")) && tableOf(object);
 }
@@ -36,48 +34,10 @@ TfrxComponent* tableOf(const TfrxComponent* object) {
     return isTableObject(p) ? p : nullptr;
 }
 
-QSizeF tableSize(const TfrxComponent& table) {
-    QSizeF size(0, 0);
-    for (const TfrxComponent* c : table.children()) {
-        if (isColumn(c)) size.rwidth() += std::max(0.0, c->width());
-        if (isRow(c)) size.rheight() += std::max(0.0, c->height());
-    }
-    return size;
-}
-
-std::vector<TableCell> tableCells(const TfrxComponent& table) {
-    std::vector<double> lefts, widths;
-    double x = 0;
-    for (const TfrxComponent* c : table.children())
-        if (isColumn(c)) {
-            lefts.push_back(x);
-            widths.push_back(std::max(0.0, c->width()));
-            x += widths.back();
-        }
-    std::vector<TableCell> out;
-    double y = 0;
-    int row = 0;
-    for (TfrxComponent* r : table.children()) {
-        if (!isRow(r)) continue;
-        const double height = std::max(0.0, r->height());
-        int column = 0;
-        for (TfrxComponent* cell : r->children()) {
-            // cells beyond the columns have no place to show
-            if (size_t(column) >= lefts.size()) break;
-            out.push_back({cell, QRectF(lefts[size_t(column)], y, widths[size_t(column)], height),
-                           row, column});
-            ++column;
-        }
-        y += height;
-        ++row;
-    }
-    return out;
-}
-
 TfrxComponent* neighbourCell(const TfrxComponent& cell, int columns, int rows) {
     const TfrxComponent* table = tableOf(&cell);
     if (!table) return nullptr;
-    const std::vector<TableCell> cells = tableCells(*table);
+    const std::vector<TableCell> cells = tableGrid(*table).cells;
     auto at = std::find_if(cells.begin(), cells.end(),
                            [&](const TableCell& c) { return c.cell == &cell; });
     if (at == cells.end()) return nullptr;

@@ -1,31 +1,19 @@
 #pragma once
 
-// Table objects as report files store them: the table holds its columns (Width) and rows
-// (Height), each row its cells in column order; the table itself has only its corner, the
-// cells no geometry at all.
+// What only the designer does with table objects: finding a part's table, walking between
+// cells and giving a new table its grid. Reading the grid is the model's (tableobject.h).
 
 #include "platform/report/model/component.h"
 
-#include <QRectF>
+#include <QSizeF>
 #include <functional>
-#include <vector>
 
 namespace quandor::designer {
 
-bool isTableObject(const TfrxComponent* object);
 bool isTableCell(const TfrxComponent* object);
 // The table a cell, row or column belongs to; nullptr for anything else.
 TfrxComponent* tableOf(const TfrxComponent* object);
 
-// The table's size: its columns' widths and its rows' heights added up.
-QSizeF tableSize(const TfrxComponent& table);
-// Every cell row by row, each with its rectangle relative to the table's corner.
-struct TableCell {
-    TfrxComponent* cell;
-    QRectF rect;
-    int row, column;
-};
-std::vector<TableCell> tableCells(const TfrxComponent& table);
 // The cell `rows` and `columns` away from the given one, clamped to the table.
 TfrxComponent* neighbourCell(const TfrxComponent& cell, int columns, int rows);
 

@@ -1,8 +1,8 @@
 #include "platform/report/engine/compiledreport.h"
 
 #include "platform/report/engine/datasets.h"
-#include "platform/report/engine/tableobject.h"
 #include "platform/report/model/report.h"
+#include "platform/report/model/tableobject.h"
 
 #include <algorithm>
 #include <map>
@@ -193,7 +193,7 @@ std::unique_ptr<CompiledView> Compiler::view(const TfrxComponent& c, CompiledBan
 // height they were given: a longer text is cut at the row's bottom. The table itself prints
 // nothing; scripts reach it by name, as big as its grid.
 void Compiler::addViews(const TfrxComponent& c, CompiledBand* band, double topOffset) {
-    if (!isTableObject(c)) {
+    if (!isTableObject(&c)) {
         band->views.push_back(view(c, band, topOffset));
         return;
     }
@@ -202,7 +202,7 @@ void Compiler::addViews(const TfrxComponent& c, CompiledBand* band, double topOf
     table->width = grid.size.width();
     table->height = grid.size.height();
     if (table->visible)
-        for (const TableCellPlace& place : grid.cells) {
+        for (const TableCell& place : grid.cells) {
             auto cell = view(*place.cell, band, 0);
             cell->left = table->left + place.rect.left();
             cell->top = table->top + place.rect.top();

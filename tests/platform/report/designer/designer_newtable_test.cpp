@@ -4,7 +4,7 @@
 #include "designerfixture.h"
 
 #include "platform/report/designer/panels/objectinspector.h"
-#include "platform/report/designer/tablegrid.h"
+#include "platform/report/model/tableobject.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -91,7 +91,7 @@ TEST_F(NewTableTest, ThePaletteTablePlacesAThreeByThreeGridDrawnAsItsCells) {
     key(Qt::Key_Escape);
     ASSERT_TRUE(canvas().selection().empty());
     EXPECT_EQ(status(), QString());
-    for (const designer::TableCell& c : designer::tableCells(*table)) {
+    for (const TableCell& c : tableGrid(*table).cells) {
         const QRectF cell = c.rect.translated(r.topLeft());
         EXPECT_GT(inkIn(QRectF(cell.left(), cell.top(), cell.width(), 1.5)), 20)
             << c.cell->name().toStdString();
@@ -144,9 +144,9 @@ TEST_F(NewTableTest, ACellOfTheNewTableIsEditedSavedAndReadBack) {
         EXPECT_EQ(saved.FindObject(o->name())->attributes(), o->attributes())
             << o->name().toStdString();
     // the grid as the reader sees it: nine cells of 2.5 x 0.5 cm, the edited one in the middle
-    const std::vector<designer::TableCell> cells = designer::tableCells(*savedTable);
+    const std::vector<TableCell> cells = tableGrid(*savedTable).cells;
     ASSERT_EQ(cells.size(), 9u);
-    for (const designer::TableCell& c : cells) {
+    for (const TableCell& c : cells) {
         EXPECT_NEAR(c.rect.left(), c.column * 2.5 * kUnitsPerCm, 1e-3);
         EXPECT_NEAR(c.rect.top(), c.row * 0.5 * kUnitsPerCm, 1e-3);
         EXPECT_NEAR(c.rect.width(), 2.5 * kUnitsPerCm, 1e-3);

@@ -11,17 +11,19 @@
 
 namespace quandor {
 
-bool isTableObject(const TfrxComponent& object);
+bool isTableObject(const TfrxComponent* object); // false for nullptr
 
-struct TableCellPlace {
-    const TfrxComponent* cell;
+struct TableCell {
+    TfrxComponent* cell;
     QRectF rect; // from the table's corner
+    int row, column;
 };
 struct TableGrid {
     QSizeF size; // the columns' widths and the rows' heights added up
     // Every cell row by row: right of the columns before it, below the rows above it, as
-    // wide as its column and as high as its row. Cells beyond the last column have no place.
-    std::vector<TableCellPlace> cells;
+    // wide as its column and as high as its row. Cells beyond the last column have no place;
+    // negative lengths count as 0.
+    std::vector<TableCell> cells;
 };
 TableGrid tableGrid(const TfrxComponent& table);
 

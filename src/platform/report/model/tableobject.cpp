@@ -1,4 +1,4 @@
-#include "platform/report/engine/tableobject.h"
+#include "platform/report/model/tableobject.h"
 
 #include <algorithm>
 
@@ -6,13 +6,13 @@ namespace quandor {
 
 namespace {
 
-bool isClass(const TfrxComponent& object, QLatin1String className) {
-    return object.className().compare(className, Qt::CaseInsensitive) == 0;
+bool isClass(const TfrxComponent* object, QLatin1String className) {
+    return object && object->className().compare(className, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
-bool isTableObject(const TfrxComponent& object) {
+bool isTableObject(const TfrxComponent* object) {
     return isClass(object, QLatin1String("TfrxTableObject"));
 }
 
@@ -20,22 +20,24 @@ TableGrid tableGrid(const TfrxComponent& table) {
     std::vector<QRectF> columns; // left and width of each column, height 0
     double x = 0;
     for (const TfrxComponent* c : table.children())
-        if (isClass(*c, QLatin1String("TfrxTableColumn"))) {
+        if (isClass(c, QLatin1String("TfrxTableColumn"))) {
             const double width = std::max(0.0, c->width());
             columns.emplace_back(x, 0, width, 0);
             x += width;
         }
     TableGrid grid;
     double y = 0;
-    for (const TfrxComponent* row : table.children()) {
-        if (!isClass(*row, QLatin1String("TfrxTableRow"))) continue;
-        const double height = std::max(0.0, row->height());
-        const std::vector<TfrxComponent*> cells = row->children();
+    int row = 0;
+    for (const TfrxComponent* r : table.children()) {
+        if (!isClass(r, QLatin1String("TfrxTableRow"))) continue;
+        const double height = std::max(0.0, r->height());
+        const std::vector<TfrxComponent*> cells = r->children();
         const size_t placed = std::min(cells.size(), columns.size());
         for (size_t i = 0; i < placed; ++i)
             grid.cells.push_back(
-                {cells[i], QRectF(columns[i].left(), y, columns[i].width(), height)});
+                {cells[i], QRectF(columns[i].left(), y, columns[i].width(), height), row, int(i)});
         y += height;
+        ++row;
     }
     grid.size = QSizeF(x, y);
     return grid;
