@@ -178,8 +178,9 @@ Variant ReportRun::queryParam(const TfrxCustomQuery& query, const QString& name)
     return Variant::Null();
 }
 
-// Script globals, the main block, the dialog pages (first pass only), then the datasets,
-// OnStartReport and the pages from the top. False when the user cancelled a dialog.
+// Script globals, the main block, the dialog pages (first pass only; the second pass takes
+// what they set over), then the datasets, OnStartReport and the pages from the top. False
+// when the user cancelled a dialog.
 bool ReportRun::beginPass() {
     if (m_scriptEvents && m_program.isValid()) {
         try {
@@ -195,11 +196,22 @@ bool ReportRun::beginPass() {
     // variables set by the dialog's script) is what the queries' parameters read.
     if (!m_dialogsShown) {
         m_dialogsShown = true;
+        const QHash<QString, Variant> before = m_script->globalValues();
         if (!runDialogs()) return false;
         m_dialogVariables = m_setVariables;
+        // only what the dialogs changed: the main block sets the rest again, maybe from the
+        // page count that the second pass knows
+        const QHash<QString, Variant> after = m_script->globalValues();
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            const auto was = before.constFind(it.key());
+            if (was == before.cend() || was->type() != it->type() || *was != *it)
+                m_dialogGlobals.insert(it.key(), it.value());
+        }
     } else {
         for (auto it = m_dialogVariables.cbegin(); it != m_dialogVariables.cend(); ++it)
             m_setVariables.insert(it.key(), it.value());
+        for (auto it = m_dialogGlobals.cbegin(); it != m_dialogGlobals.cend(); ++it)
+            m_script->setVariable(it.key(), it.value());
     }
     // every dataset starts on its first record, so titles and page headers can read it
     for (const QString& name : m_options.datasets.userNames()) {

@@ -143,6 +143,7 @@ class ReportRun : public ScriptHost,
     QHash<QString, Variant> m_setVariables;
     // what the dialogs' scripts set survives the counting pass
     QHash<QString, Variant> m_dialogVariables;
+    QHash<QString, Variant> m_dialogGlobals; // the script's global variables they changed
     bool m_dialogsShown = false;
     QHash<QString, ScriptExpression> m_variableExpressions;
     QHash<QString, ScriptExpression> m_paramExpressions; // query parameters

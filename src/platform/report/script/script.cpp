@@ -439,4 +439,11 @@ Variant ScriptContext::variable(const QString& name) const {
     return m_runtime->globals.value(name.toUpper());
 }
 
+QHash<QString, Variant> ScriptContext::globalValues() const {
+    QHash<QString, Variant> values = m_runtime->globals;
+    for (auto it = m_runtime->globalObjects.cbegin(); it != m_runtime->globalObjects.cend(); ++it)
+        values.remove(it.key());
+    return values;
+}
+
 } // namespace quandor

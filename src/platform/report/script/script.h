@@ -118,6 +118,9 @@ class ScriptContext {
     void setVariable(const QString& name, const Variant& value);
     bool hasVariable(const QString& name) const;
     Variant variable(const QString& name) const;
+    // The global variables that hold plain values, by upper-case name; those holding objects
+    // are left out (they belong to one run's objects). setVariable takes each back.
+    QHash<QString, Variant> globalValues() const;
 
     // Deepest nesting of script calls before a run-time error (runaway recursion).
     static constexpr int MaxCallDepth = 256;

@@ -111,5 +111,69 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BatchTakesTheStoredValue", false, false, nullptr, {"Anna", "Bernd", "Clara"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A script global that OK's handler sets is what the pages print, also when the report runs
+// twice to count its pages; what the counting pass's handlers did to the globals is undone,
+// and a global the main block takes from the page count has the count in the second pass.
+struct GlobalCase {
+    const char* name;
+    bool twoPasses;
+    const char* typed; // nullptr: no runner, OK is never pressed
+    const char* title;
+};
+
+void PrintTo(const GlobalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EngineDialogGlobal : public ::testing::TestWithParam<GlobalCase> {};
+
+TEST_P(EngineDialogGlobal, TheHandlersGlobalReachesThePages) {
+    const GlobalCase& c = GetParam();
+    ReportBuilder r;
+    auto* dialog = r.add(&r.report, "TfrxDialogPage", QStringLiteral("Auswahl"));
+    r.add(dialog, "TfrxEditControl", QStringLiteral("Edit1"), {{"Text", "9"}});
+    r.add(dialog, "TfrxButtonControl", QStringLiteral("Ok"),
+          {{"ModalResult", "1"}, {"OnClick", "OkClick"}});
+    r.report.setScriptText(
+        QStringLiteral("var\r\n  Wahl, Zeilen, Seiten: Integer;\r\n\r\n"
+                       "procedure OkClick(Sender: TfrxComponent);\r\nbegin\r\n"
+                       "  Wahl := StrToInt(Edit1.Text);\r\nend;\r\n\r\n"
+                       "procedure DatenOnBeforePrint(Sender: TfrxComponent);\r\nbegin\r\n"
+                       "  Zeilen := Zeilen + 1;\r\nend;\r\n\r\n"
+                       "begin\r\n  Wahl := 1;\r\n") +
+        (c.twoPasses ? QStringLiteral("  Seiten := <TotalPages#>;\r\n") : QString()) +
+        QStringLiteral("end."));
+    auto* page = r.page(400, 300);
+    r.memo(r.band(page, "TfrxReportTitle", QStringLiteral("Titel"), 0, 20), QStringLiteral("Wahl"),
+           0, 0, 200, 20, QStringLiteral("[Wahl] [Seiten]"));
+    r.band(page, "TfrxMasterData", QStringLiteral("Daten"), 40, 20,
+           {{"RowCount", "3"}, {"OnBeforePrint", "DatenOnBeforePrint"}});
+    r.memo(r.band(page, "TfrxReportSummary", QStringLiteral("Summe"), 80, 20),
+           QStringLiteral("Zeilen"), 0, 0, 200, 20, QStringLiteral("[Zeilen]"));
+    ReportEngineOptions options;
+    std::unique_ptr<TypingRunner> runner;
+    if (c.typed) {
+        runner = std::make_unique<TypingRunner>(QString::fromLatin1(c.typed));
+        options.dialogRunner = runner.get();
+    }
+    ReportEngine engine;
+    engine.start(r.report, options);
+    engine.prepareAll();
+    ASSERT_FALSE(engine.cancelled());
+    if (runner) {
+        EXPECT_EQ(runner->shown, 1);
+    }
+    const QStringList expected = {
+        row(1, QStringLiteral("Titel"), QStringLiteral("Wahl"), 0, QString::fromLatin1(c.title)),
+        row(1, QStringLiteral("Summe"), QStringLiteral("Zeilen"), 80, QStringLiteral("3"))};
+    EXPECT_EQ(printedRows(engine).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(, EngineDialogGlobal,
+                         ::testing::Values(GlobalCase{"OnePass", false, "5", "5 0"},
+                                           GlobalCase{"TwoPasses", true, "5", "5 1"},
+                                           GlobalCase{"BatchTwoPasses", true, nullptr, "1 1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace quandor::test

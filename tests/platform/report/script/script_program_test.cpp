@@ -199,6 +199,31 @@ TEST(ScriptProgramTest, IndexedDefaultPropertyOfAnObject) {
     }
 }
 
+// What a second context over the same program can take over: the plain values of the globals,
+// not the objects they hold.
+TEST(ScriptProgramTest, GlobalValuesLeaveObjectsOut) {
+    FakeHost host;
+    host.addObject(QStringLiteral("Memo1"), QStringLiteral("TfrxMemoView"));
+    const ScriptProgram program = ScriptProgram::parse(
+        QStringLiteral("var Wahl: Integer; Ort: String; M: TfrxMemoView;\n"
+                       "begin Wahl := 5; Ort := 'S\u00fcd'; M := Memo1; end."));
+    ScriptContext first(&host);
+    first.setProgram(program);
+    first.runMain();
+    const QHash<QString, Variant> values = first.globalValues();
+    QStringList names = values.keys();
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("ORT"), QStringLiteral("WAHL")}));
+
+    ScriptContext second(&host);
+    second.setProgram(program);
+    EXPECT_EQ(second.evaluate(QStringLiteral("Wahl")).toInt(), 0);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        second.setVariable(it.key(), it.value());
+    EXPECT_EQ(second.evaluate(QStringLiteral("IntToStr(Wahl) + Ort")).toString(),
+              QStringLiteral("5S\u00fcd"));
+}
+
 TEST(ScriptProgramTest, RunawayRecursionStopsWithAnError) {
     ScriptContext context;
     context.setProgram(
