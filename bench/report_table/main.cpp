@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 using namespace quandor;
@@ -86,6 +87,33 @@ void loadCustomerList(TfrxReport& report) {
     TfrxReportFile::read(report, document, QStringLiteral("kunden.fr3"));
 }
 
+struct ReportRound {
+    double rowsPerSecond = 0, firstPageMs = 0;
+    int fetchedForPage1 = 0, pages = 0;
+};
+
+// One whole run of the report, from opening the table to the last page.
+ReportRound reportRound(TfrxReport& report, TsTable& table, int expected) {
+    int fetched = 0;
+    table.OnCalcRecord = [&fetched](TDataSet&) { ++fetched; };
+    ReportRound round;
+    QElapsedTimer t;
+    t.start();
+    ReportEngine engine;
+    engine.start(report, ReportEngineOptions());
+    engine.prepareNextPage();
+    round.firstPageMs = t.nsecsElapsed() / 1e6;
+    round.fetchedForPage1 = fetched;
+    engine.prepareAll();
+    const double secs = t.nsecsElapsed() / 1e9;
+    if (fetched != expected) throw Exception(QStringLiteral("the report read wrong rows"));
+    round.rowsPerSecond = expected / secs;
+    round.pages = engine.pageCount();
+    table.Close();
+    table.OnCalcRecord = nullptr;
+    return round;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,27 +133,25 @@ int main(int argc, char** argv) {
         package.SetDefaultDatabase(&db);
 
         rawRowsPerSecond(db, customers); // warm the file
-        const double raw = rawRowsPerSecond(db, customers);
         const double viaTable = tableRowsPerSecond(db, customers);
 
         TfrxReport report;
         loadCustomerList(report);
         auto* table = dynamic_cast<TfrxSTable*>(report.FindObject(QStringLiteral("Kunden")));
-        int fetched = 0;
-        table->Table().OnCalcRecord = [&fetched](TDataSet&) { ++fetched; };
-        QElapsedTimer t;
-        t.start();
-        ReportEngine engine;
-        engine.start(report, ReportEngineOptions());
-        engine.prepareNextPage();
-        const double firstPageMs = t.nsecsElapsed() / 1e6;
-        const int fetchedForPage1 = fetched;
-        engine.prepareAll();
-        const double secs = t.nsecsElapsed() / 1e9;
-        if (fetched != customers) throw Exception(QStringLiteral("the report read wrong rows"));
-        const double viaReport = customers / secs;
-        const int pages = engine.pageCount();
-        table->Table().Close();
+        // The machine's speed drifts from one second to the next: the raw loop and the report
+        // take turns, and the best round of each side counts. Page 1 is measured in the first.
+        constexpr int kRounds = 3;
+        double raw = 0, viaReport = 0;
+        ReportRound first;
+        for (int i = 0; i < kRounds; ++i) {
+            raw = std::max(raw, rawRowsPerSecond(db, customers));
+            const ReportRound round = reportRound(report, table->Table(), customers);
+            if (i == 0) first = round;
+            viaReport = std::max(viaReport, round.rowsPerSecond);
+        }
+        const int pages = first.pages;
+        const double firstPageMs = first.firstPageMs;
+        const int fetchedForPage1 = first.fetchedForPage1;
         db.Close();
 
         std::printf("customers: %d, pages: %d\n", customers, pages);
