@@ -11,6 +11,9 @@ namespace quandor::pages {
 
 namespace {
 
+// Spilled pages go to the file in pieces of about this size (a page takes a few KB).
+constexpr qsizetype kSpillChunk = 256 * 1024;
+
 // What a page takes in memory, roughly: its items and the texts, images and bar modules they
 // hold (names and fonts are shared with the design). Measured without encoding the page, so
 // that pages which never leave memory are never encoded.
@@ -67,10 +70,10 @@ std::shared_ptr<const Page> PreparedReport::page(int index) const {
     if (slot.page && !slot.pageCount) return slot.page;
     // spilled, or in memory with the page count still to put in: a filled copy
     if (m_lastReadIndex != index) {
-        Page p = slot.page ? *slot.page
-                 : slot.inLoaded
-                     ? codec::readPageRecord(*m_loaded, slot.offset, m_loadedName)
-                     : codec::readPageRecord(*m_spill, slot.offset, m_spill->fileName());
+        Page p = slot.page       ? *slot.page
+                 : slot.inLoaded ? codec::readPageRecord(*m_loaded, slot.offset, m_loadedName)
+                                 : (writeSpilled(), codec::readPageRecord(*m_spill, slot.offset,
+                                                                          m_spill->fileName()));
         if (slot.total >= 0) p.total = slot.total;
         fillPageCount(p);
         m_lastRead = std::make_shared<const Page>(std::move(p));
@@ -126,6 +129,7 @@ void PreparedReport::clear() {
     m_oldestInMemory = 0;
     m_spill.reset();
     m_spillEnd = 0;
+    m_spillPending.clear();
     m_loaded.reset();
     m_loadedName.clear();
     m_lastRead.reset();
@@ -157,18 +161,25 @@ void PreparedReport::spill(Slot& slot) {
         m_spillEnd = codec::kHeaderSize;
     }
     const QByteArray record = codec::pageRecord(*slot.page);
+    slot.offset = m_spillEnd;
+    m_spillEnd += record.size();
+    m_spillPending += record;
+    if (m_spillPending.size() >= kSpillChunk) writeSpilled();
+    slot.page.reset();
+    m_bytesInMemory -= slot.bytes;
+}
+
+void PreparedReport::writeSpilled() const {
+    if (m_spillPending.isEmpty()) return;
     // the end is kept here: asking the file for its size flushes it each time, and so does a
     // seek, which is needed only after a page was read back
-    const qint64 offset = m_spillEnd;
+    const qint64 offset = m_spillEnd - m_spillPending.size();
     if ((m_spill->pos() != offset && !m_spill->seek(offset)) ||
-        m_spill->write(record) != record.size())
+        m_spill->write(m_spillPending) != m_spillPending.size())
         throw EPagesError(
             QStringLiteral("Die Auslagerungsdatei '%1' kann nicht geschrieben werden: %2")
                 .arg(m_spill->fileName(), m_spill->errorString()));
-    slot.offset = offset;
-    m_spillEnd = offset + record.size();
-    slot.page.reset();
-    m_bytesInMemory -= slot.bytes;
+    m_spillPending.resize(0); // keeps its room
 }
 
 bool PreparedReport::operator==(const PreparedReport& other) const {

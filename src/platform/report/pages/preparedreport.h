@@ -95,6 +95,7 @@ class PreparedReport {
     };
     void enforceLimit();
     void spill(Slot& slot);
+    void writeSpilled() const;
     void load(std::unique_ptr<QIODevice> device, const QString& fileName);
 
     qint64 m_limit;
@@ -105,6 +106,9 @@ class PreparedReport {
     size_t m_oldestInMemory = 0; // the slots before it are spilled or in the loaded file
     std::unique_ptr<QTemporaryFile> m_spill;
     qint64 m_spillEnd = 0;
+    // records not yet written, ending at m_spillEnd: written in large pieces, and before any
+    // page is read back
+    mutable QByteArray m_spillPending;
     std::unique_ptr<QIODevice> m_loaded; // the file the report was loaded from
     QString m_loadedName;
     mutable std::shared_ptr<const Page> m_lastRead; // the page read back last
