@@ -143,11 +143,15 @@ class Writer {
             }
         }
     }
-    // Page bodies refer to names by the indices a first walk over the page collected.
-    void name(const QString&) { uv((*m_nameIndices)[m_nextName++]); }
-    void setNameIndices(const std::vector<quint32>* indices) {
-        m_nameIndices = indices;
-        m_nextName = 0;
+    // Page bodies refer to names by their index in the page's name table.
+    void name(const QString& v) { uv(m_names->indexOf(v)); }
+    void setNames(NameTable* names) { m_names = names; }
+    // Puts bytes in front of those written from `offset` on.
+    void insert(qsizetype offset, const char* data, qsizetype n) {
+        room(n);
+        char* at = m_data + offset;
+        std::memmove(at + n, at, static_cast<size_t>(m_size - n - offset));
+        std::memcpy(at, data, static_cast<size_t>(n));
     }
     void rect(const QRectF& r) { f64(r.x()), f64(r.y()), f64(r.width()), f64(r.height()); }
     void margins(const QMarginsF& m) {
@@ -291,24 +295,8 @@ class Writer {
     char* m_data = nullptr;
     qsizetype m_capacity = 0;
     qsizetype m_size = 0;
-    const std::vector<quint32>* m_nameIndices = nullptr;
-    size_t m_nextName = 0;
+    NameTable* m_names = nullptr;
 };
-
-// The names of a page in the order the writer asks for them (see Writer::page).
-void collectNames(const Page& p, NameTable& table, std::vector<quint32>& indices) {
-    indices.reserve(p.items.size() * 3);
-    for (const Item& it : p.items)
-        std::visit(
-            [&](const auto& v) {
-                using T = std::decay_t<decltype(v)>;
-                indices.push_back(table.indexOf(v.source.object));
-                indices.push_back(table.indexOf(v.source.band));
-                if constexpr (std::is_same_v<T, Text> || std::is_same_v<T, Barcode>)
-                    indices.push_back(table.indexOf(v.font.family));
-            },
-            it);
-}
 
 // ---------------------------------------------------------------- reading
 
@@ -613,19 +601,21 @@ QByteArray header() {
 
 namespace {
 
-// A page's payload after what `w` holds: name table, then the page. Room for a usual page is
-// made at once, so that the buffer seldom grows.
+// A page's payload after what `w` holds: name table, then the page. The names are known once
+// the page is written: their table goes in front of it then (the page is not walked twice).
 void writePagePayload(Writer& w, const Page& page) {
+    const qsizetype at = w.size();
+    w.reserve(at + 64 + static_cast<qsizetype>(page.items.size()) * 96);
     NameTable names;
-    std::vector<quint32> indices;
-    collectNames(page, names, indices);
-    w.reserve(w.size() + 64 + static_cast<qsizetype>(page.items.size()) * 96);
-    w.uv(static_cast<quint32>(names.names().size()));
-    for (const QString* n : names.names())
-        w.str(*n);
-    w.setNameIndices(&indices);
+    w.setNames(&names);
     w.page(page);
-    w.setNameIndices(nullptr);
+    w.setNames(nullptr);
+    Writer table;
+    table.uv(static_cast<quint32>(names.names().size()));
+    for (const QString* n : names.names())
+        table.str(*n);
+    const QByteArray bytes = table.take();
+    w.insert(at, bytes.constData(), bytes.size());
 }
 
 // Tag, length and checksum in front of the payload that follows `headerAt`.
