@@ -30,6 +30,23 @@ class TypingRunner : public DialogRunner {
     QString m_text;
 };
 
+// Prepares the report, the dialog answered by a user typing `typed` (nullptr: run without a
+// dialog runner, as a batch run does); a dialog shows once, also with two passes.
+void prepareTyping(ReportEngine& engine, TfrxReport& report, ReportEngineOptions options,
+                   const char* typed) {
+    std::unique_ptr<TypingRunner> runner;
+    if (typed) {
+        runner = std::make_unique<TypingRunner>(QString::fromLatin1(typed));
+        options.dialogRunner = runner.get();
+    }
+    engine.start(report, std::move(options));
+    engine.prepareAll();
+    ASSERT_FALSE(engine.cancelled());
+    if (runner) {
+        EXPECT_EQ(runner->shown, 1);
+    }
+}
+
 struct Case {
     const char* name;
     bool scriptSets; // OK's handler sets AbNr, else AbNr reads the edit itself
@@ -80,18 +97,9 @@ TEST_P(EngineDialog, TheQueryReadsWhatTheDialogSet) {
     auto db = s_file->connect();
     ReportEngineOptions options;
     options.connection = db.get();
-    std::unique_ptr<TypingRunner> runner;
-    if (c.typed) {
-        runner = std::make_unique<TypingRunner>(QString::fromLatin1(c.typed));
-        options.dialogRunner = runner.get();
-    }
     ReportEngine engine;
-    engine.start(r.report, options);
-    engine.prepareAll();
-    ASSERT_FALSE(engine.cancelled());
-    if (runner) {
-        EXPECT_EQ(runner->shown, 1); // once, also with two passes
-    }
+    prepareTyping(engine, r.report, options, c.typed);
+    if (HasFatalFailure()) return;
     QStringList names, pageCounts;
     for (const QString& row : printedRows(engine)) {
         if (row.contains(u"KundeName")) names << row.section(u'\'', 1, 1);
@@ -151,18 +159,9 @@ TEST_P(EngineDialogGlobal, TheHandlersGlobalReachesThePages) {
     r.memo(r.band(page, "TfrxReportSummary", QStringLiteral("Summe"), 80, 20),
            QStringLiteral("Zeilen"), 0, 0, 200, 20, QStringLiteral("[Zeilen]"));
     ReportEngineOptions options;
-    std::unique_ptr<TypingRunner> runner;
-    if (c.typed) {
-        runner = std::make_unique<TypingRunner>(QString::fromLatin1(c.typed));
-        options.dialogRunner = runner.get();
-    }
     ReportEngine engine;
-    engine.start(r.report, options);
-    engine.prepareAll();
-    ASSERT_FALSE(engine.cancelled());
-    if (runner) {
-        EXPECT_EQ(runner->shown, 1);
-    }
+    prepareTyping(engine, r.report, options, c.typed);
+    if (HasFatalFailure()) return;
     const QStringList expected = {
         row(1, QStringLiteral("Titel"), QStringLiteral("Wahl"), 0, QString::fromLatin1(c.title)),
         row(1, QStringLiteral("Summe"), QStringLiteral("Zeilen"), 80, QStringLiteral("3"))};
