@@ -795,10 +795,12 @@ std::optional<ReportRun::BandImage> ReportRun::layoutBand(CompiledBand& band) {
     const double width = bandWidth();
     for (auto& vp : band.views) {
         CompiledView& v = *vp;
+        if (v.table && !v.table->visible) continue;
         runEvent(v.onBeforePrint, objectFor(v), v.name, "OnBeforePrint");
         if (!v.visible || v.kind == ViewKind::Subreport) continue;
         PrintedObject& o = image.objects.emplace_back();
         renderView(v, o);
+        if (v.table) o.rect.translate(v.table->left - v.tableLeft, v.table->top - v.tableTop);
         runEvent(v.onAfterData, objectFor(v), v.name, "OnAfterData");
         switch (v.align) {
         case TfrxAlign::Left:

@@ -191,7 +191,8 @@ std::unique_ptr<CompiledView> Compiler::view(const TfrxComponent& c, CompiledBan
 
 // A table prints as its cells, each an ordinary memo at its place in the grid. Rows keep the
 // height they were given: a longer text is cut at the row's bottom. The table itself prints
-// nothing; scripts reach it by name, as big as its grid.
+// nothing; scripts reach it by name, as big as its grid, and its cells follow it when a script
+// hides, shows or moves it (so an invisible table's cells are compiled too).
 void Compiler::addViews(const TfrxComponent& c, CompiledBand* band, double topOffset) {
     if (!isTableObject(&c)) {
         band->views.push_back(view(c, band, topOffset));
@@ -201,15 +202,17 @@ void Compiler::addViews(const TfrxComponent& c, CompiledBand* band, double topOf
     const TableGrid grid = tableGrid(c);
     table->width = grid.size.width();
     table->height = grid.size.height();
-    if (table->visible)
-        for (const TableCell& place : grid.cells) {
-            auto cell = view(*place.cell, band, 0);
-            cell->left = table->left + place.rect.left();
-            cell->top = table->top + place.rect.top();
-            cell->width = place.rect.width();
-            cell->height = place.rect.height();
-            band->views.push_back(std::move(cell));
-        }
+    for (const TableCell& place : grid.cells) {
+        auto cell = view(*place.cell, band, 0);
+        cell->left = table->left + place.rect.left();
+        cell->top = table->top + place.rect.top();
+        cell->width = place.rect.width();
+        cell->height = place.rect.height();
+        cell->table = table.get();
+        cell->tableLeft = table->left;
+        cell->tableTop = table->top;
+        band->views.push_back(std::move(cell));
+    }
     if (!table->name.isEmpty()) out.viewsByName.insert(table->name.toLower(), table.get());
     out.tables.push_back(std::move(table));
 }

@@ -46,6 +46,10 @@ struct CompiledView {
     int fillColor = clNone;
     TfrxFont font;
     QString onBeforePrint, onAfterPrint, onAfterData;
+    // a table's cell: it prints only while its table is visible, moved by as much as a script
+    // moved the table from where it stood when compiled (tableLeft, tableTop)
+    const CompiledView* table = nullptr;
+    double tableLeft = 0, tableTop = 0;
 
     // memo
     QString text; // as designed, or as a script set it (then parsed again)

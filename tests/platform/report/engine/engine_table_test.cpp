@@ -5,6 +5,7 @@
 #include "engine_test_util.h"
 
 #include <QDir>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace quandor::test {
@@ -227,6 +228,86 @@ TEST(EngineTable, ScriptsReachTheTableByItsName) {
                                         {"Titel", "Zelle", QRectF(10, 40, 50, 20), "da", 0},
                                         {"Titel", "Daneben", QRectF(60, 40, 70, 20), "hier", 0},
                                     }));
+}
+
+// A master data band, `height` high, whose OnBeforePrint runs `body`.
+TfrxComponent* scriptedBand(ReportBuilder& r, const QString& body, double height) {
+    r.report.setScriptText(
+        QStringLiteral("procedure MDOnBeforePrint(Sender: TfrxComponent);\r\nbegin\r\n") + body +
+        QStringLiteral("\r\nend;\r\n\r\nbegin\r\nend."));
+    return r.band(r.page(600, 400), "TfrxMasterData", "MD", 0, height,
+                  {{"DataSetName", "D"}, {"OnBeforePrint", "MDOnBeforePrint"}});
+}
+
+// A table of one row, 20 high, with a column and a cell for each {cell name, width, text}.
+TfrxComponent* addOneRowTable(ReportBuilder& r, TfrxComponent* band, const QString& name,
+                              const QString& left,
+                              const std::vector<std::array<QString, 3>>& cells) {
+    auto* table = addTable(r, band, name, left, QStringLiteral("5"));
+    for (const auto& [cell, width, text] : cells)
+        r.add(table, "TfrxTableColumn", QStringLiteral("Spalte") + cell, {{"Width", width}});
+    auto* row = r.add(table, "TfrxTableRow", QStringLiteral("Zeile") + name, {{"Height", "20"}});
+    for (const auto& [cell, width, text] : cells)
+        r.add(row, "TfrxTableCell", cell, {{"Text", text}});
+    return table;
+}
+
+// The cells printed over records numbered 1..count in dataset D, field Nr.
+std::vector<Cell> printedOverRecords(ReportBuilder& r, int count) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({Variant(i)});
+    ReportEngineOptions options;
+    options.datasets.add(
+        QStringLiteral("D"),
+        std::make_shared<FixtureDataset>(QStringList{QStringLiteral("Nr")}, std::move(rows)));
+    ReportEngine engine;
+    engine.start(r.report, options);
+    engine.prepareAll();
+    return printedCells(engine);
+}
+
+// A script hiding a table hides its cells, and showing one (designed invisible) shows them:
+// the first table only on odd records, the second only on even ones.
+TEST(EngineTable, CellsHideAndShowWithTheirTable) {
+    ReportBuilder r;
+    auto* md = scriptedBand(r,
+                            QStringLiteral("  Tabelle.Visible := <D.\"Nr\"> mod 2 = 1;\r\n"
+                                           "  Versteckt.Visible := <D.\"Nr\"> mod 2 = 0;"),
+                            30);
+    addOneRowTable(r, md, QStringLiteral("Tabelle"), QStringLiteral("10"),
+                   {{QStringLiteral("Zelle"), QStringLiteral("50"), QStringLiteral("[D.\"Nr\"]")}});
+    addOneRowTable(
+        r, md, QStringLiteral("Versteckt"), QStringLiteral("100"),
+        {{QStringLiteral("Andere"), QStringLiteral("60"), QStringLiteral("gerade [D.\"Nr\"]")}})
+        ->setProp(QStringLiteral("Visible"), QStringLiteral("False"));
+    EXPECT_EQ(printedOverRecords(r, 4),
+              (std::vector<Cell>{
+                  {"MD", "Zelle", QRectF(10, 5, 50, 20), "1", 0},
+                  {"MD", "Andere", QRectF(100, 35, 60, 20), "gerade 2", 0},
+                  {"MD", "Zelle", QRectF(10, 65, 50, 20), "3", 0},
+                  {"MD", "Andere", QRectF(100, 95, 60, 20), "gerade 4", 0},
+              }));
+}
+
+// A script moving a table moves its cells by as much, from their designed places each time.
+TEST(EngineTable, CellsMoveWithTheirTable) {
+    ReportBuilder r;
+    auto* md = scriptedBand(r,
+                            QStringLiteral("  Tabelle.Left := 10 + 40 * <D.\"Nr\">;\r\n"
+                                           "  Tabelle.Top := 5 * <D.\"Nr\">;"),
+                            60);
+    addOneRowTable(r, md, QStringLiteral("Tabelle"), QStringLiteral("10"),
+                   {{QStringLiteral("A"), QStringLiteral("50"), QStringLiteral("a")},
+                    {QStringLiteral("B"), QStringLiteral("70"), QStringLiteral("b")}});
+    EXPECT_EQ(printedOverRecords(r, 2), (std::vector<Cell>{
+                                            // moved to (50, 5): 40 to the right
+                                            {"MD", "A", QRectF(50, 5, 50, 20), "a", 0},
+                                            {"MD", "B", QRectF(100, 5, 70, 20), "b", 0},
+                                            // moved to (90, 10) in the band 60 lower
+                                            {"MD", "A", QRectF(90, 70, 50, 20), "a", 0},
+                                            {"MD", "B", QRectF(140, 70, 70, 20), "b", 0},
+                                        }));
 }
 
 // The sample with two tables (the second one's cells read a dataset) prepares, each cell at
