@@ -73,7 +73,7 @@ QString messageOf(std::exception_ptr e) {
 
 PreviewWindow::PreviewWindow(const pages::PreparedReport& report, PreviewOptions options,
                              QWidget* parent)
-    : QDialog(parent), m_prepared(report), m_shown(&report),
+    : QDialog(parent), m_prepared(report),
       m_reader(report,
                [this](const QString& message) {
                    // told after the paint or print that read the page, not in the middle
@@ -167,7 +167,7 @@ PreviewWindow::PreviewWindow(const pages::PreparedReport& report, PreviewOptions
 
     m_view->setZoom(m_options.zoom);
     if (m_options.maximized) setWindowState(windowState() | Qt::WindowMaximized);
-    reportReplaced();
+    reportReplaced(m_prepared);
     if (m_options.source) startPreparation(m_options.source);
     // The list knows where its items are only once it is laid out.
     QTimer::singleShot(0, this, &PreviewWindow::renderVisibleThumbnails);
@@ -323,7 +323,7 @@ void PreviewWindow::buildToolBar(QToolBar* bar) {
             &QAction::triggered, this, [this] { m_view->showPage(m_view->currentPage() + 1); });
     connect(addAction(bar, QStringLiteral("last"), QStringLiteral(">|"),
                       QStringLiteral("Letzte Seite")),
-            &QAction::triggered, this, [this] { m_view->showPage(m_shown->pageCount() - 1); });
+            &QAction::triggered, this, [this] { m_view->showPage(report().pageCount() - 1); });
     bar->addSeparator();
     connect(addAction(bar, QStringLiteral("close"), QStringLiteral("Schließen"),
                       QStringLiteral("Vorschau schließen")),
@@ -343,7 +343,7 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
         m_view->showPage(0);
         return;
     case Qt::Key_End:
-        m_view->showPage(m_shown->pageCount() - 1);
+        m_view->showPage(report().pageCount() - 1);
         return;
     case Qt::Key_Escape:
         if (m_findBar->isVisible()) {
@@ -397,7 +397,7 @@ void PreviewWindow::cancelPreparation() {
 }
 
 void PreviewWindow::pagesChanged() {
-    const int count = m_shown->pageCount();
+    const int count = report().pageCount();
     const int before = m_thumbs->count();
     m_view->pagesChanged();
     for (int i = before; i < count; ++i) {
@@ -415,15 +415,15 @@ void PreviewWindow::pagesChanged() {
     m_status->setText(preparing() ? QStringLiteral("Seiten aufbereitet: %1 ...").arg(count)
                                   : QStringLiteral("%1 Seite(n)").arg(count));
     if (before == 0 && count > 0) m_view->showPage(0);
-    if (m_shown->outline().children.size() != size_t(m_outline->topLevelItemCount()))
+    if (report().outline().children.size() != size_t(m_outline->topLevelItemCount()))
         rebuildOutline();
     updateNavigator(m_view->currentPage());
     renderVisibleThumbnails();
     if (!m_hitsFor.isEmpty()) m_hitsFor.clear(); // new pages: the next search looks again
 }
 
-void PreviewWindow::reportReplaced() {
-    m_reader.setReport(*m_shown);
+void PreviewWindow::reportReplaced(const pages::PreparedReport& shown) {
+    m_reader.setReport(shown);
     m_view->restart();
     m_thumbs->clear();
     m_hits.clear();
@@ -447,7 +447,7 @@ void PreviewWindow::rebuildOutline() {
                 add(child, item);
             }
         };
-    add(m_shown->outline(), nullptr);
+    add(report().outline(), nullptr);
     m_outline->expandAll();
 }
 
@@ -466,7 +466,7 @@ void PreviewWindow::renderVisibleThumbnails() {
 }
 
 void PreviewWindow::updateNavigator(int page) {
-    if (m_shown->pageCount() > 0) {
+    if (report().pageCount() > 0) {
         const QSignalBlocker block(m_pageBox);
         m_pageBox->setValue(page + 1);
     }
@@ -524,7 +524,7 @@ void PreviewWindow::findPrevious() {
 }
 
 void PreviewWindow::print() {
-    const PrintDocument doc = printDocumentOf(*m_shown, [this](int i) { return m_reader.page(i); });
+    const PrintDocument doc = printDocumentOf(report(), [this](int i) { return m_reader.page(i); });
     PrintSettings settings = m_options.print;
     settings.strictPrinter = false; // the report's own setting: the default with a warning
     const PrintResult result = m_options.printDialog ? printDocumentWithDialog(doc, settings, this)
@@ -541,17 +541,16 @@ void PreviewWindow::open() {
     if (file.isEmpty()) return;
     rememberFolder(file);
     cancelPreparation();
+    // Read into a new report first: a bad file leaves the shown one as it was.
+    auto loaded = std::make_unique<pages::PreparedReport>(m_prepared.memoryLimit());
     try {
-        // Read into a new report first: a bad file leaves the shown one as it was.
-        auto loaded = std::make_unique<pages::PreparedReport>(m_prepared.memoryLimit());
         loaded->loadFromFile(file);
-        m_loaded = std::move(loaded);
     } catch (...) {
         m_hooks.error(messageOf(std::current_exception()));
         return;
     }
-    m_shown = m_loaded.get();
-    reportReplaced();
+    reportReplaced(*loaded);
+    m_loaded = std::move(loaded); // the file shown before, let go of by the reader
 }
 
 void PreviewWindow::save() {
@@ -561,7 +560,7 @@ void PreviewWindow::save() {
     if (file.isEmpty()) return;
     rememberFolder(file);
     try {
-        m_shown->saveToFile(file);
+        report().saveToFile(file);
     } catch (...) {
         m_hooks.error(messageOf(std::current_exception()));
     }
@@ -583,12 +582,12 @@ void PreviewWindow::exportAs(const QString& formatId) {
     if (file.isEmpty()) return;
     rememberFolder(file);
     QProgressDialog progress(QStringLiteral("Exportiere..."), QStringLiteral("Abbrechen"), 0,
-                             m_shown->pageCount(), this);
+                             report().pageCount(), this);
     progress.setWindowTitle(QStringLiteral("Exportieren"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     try {
-        format->run(*m_shown, file, exportChoices(), [&](int done, int total) {
+        format->run(report(), file, exportChoices(), [&](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);
             return !progress.wasCanceled();
@@ -601,7 +600,7 @@ void PreviewWindow::exportAs(const QString& formatId) {
 }
 
 void PreviewWindow::pageSetup() {
-    if (!m_options.pageSetup || m_shown->pageCount() == 0) return;
+    if (!m_options.pageSetup || report().pageCount() == 0) return;
     PageSetupDialog dialog(pageSetupOf(*m_reader.page(m_view->currentPage())), this);
     if (dialog.exec() != QDialog::Accepted) return;
     preparedAgain([&] { return m_options.pageSetup(dialog.setup()); });
@@ -621,16 +620,13 @@ void PreviewWindow::preparedAgain(const std::function<PageSource()>& prepare) {
     } catch (...) {
         m_hooks.error(messageOf(std::current_exception()));
     }
-    if (m_shown != &m_prepared) {
-        m_shown = &m_prepared;
-        m_loaded.reset();
-    }
-    reportReplaced();
+    reportReplaced(m_prepared);
+    m_loaded.reset(); // a loaded file shown until now, let go of by the reader
     if (again) startPreparation(std::move(again));
 }
 
 void PreviewWindow::copyPage() {
-    if (m_shown->pageCount() == 0) return;
+    if (report().pageCount() == 0) return;
     QApplication::clipboard()->setImage(
         render::renderPage(*m_reader.page(m_view->currentPage()), 150));
 }
@@ -641,13 +637,13 @@ void PreviewWindow::mailPdf() {
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     const QString file = QDir(folder).filePath(name + QStringLiteral(".pdf"));
     try {
-        exporting::exportPdf(*m_shown, file, exportChoices().pdf);
+        exporting::exportPdf(report(), file, exportChoices().pdf);
     } catch (...) {
         m_hooks.error(messageOf(std::current_exception()));
         return;
     }
     m_mailPdf = file;
-    const QString subject = m_shown->info().title.isEmpty() ? name : m_shown->info().title;
+    const QString subject = report().info().title.isEmpty() ? name : report().info().title;
     if (!m_hooks.launch(QStringLiteral("xdg-email"),
                         {QStringLiteral("--subject"), subject, QStringLiteral("--attach"), file}))
         m_hooks.error(

@@ -71,7 +71,7 @@ class PreviewWindow : public QDialog {
 
     void setHooks(PreviewHooks hooks);
     // The report shown: the prepared one or a loaded file.
-    const pages::PreparedReport& report() const { return *m_shown; }
+    const pages::PreparedReport& report() const { return m_reader.report(); }
 
     PageView* pageView() const { return m_view; }
     QAction* action(const QString& name) const; // by object name, e.g. "print", "zoomWidth"
@@ -103,7 +103,7 @@ class PreviewWindow : public QDialog {
     void startPreparation(PageSource source);
     void prepareStep();
     void pagesChanged();
-    void reportReplaced();
+    void reportReplaced(const pages::PreparedReport& shown);
     void updateNavigator(int page);
     void updateZoomBox(double zoom);
     void renderVisibleThumbnails();
@@ -130,7 +130,6 @@ class PreviewWindow : public QDialog {
 
     const pages::PreparedReport& m_prepared;
     std::unique_ptr<pages::PreparedReport> m_loaded;
-    const pages::PreparedReport* m_shown;
     PageReader m_reader; // the pages of the report shown
     PreviewOptions m_options;
     PreviewHooks m_hooks;
