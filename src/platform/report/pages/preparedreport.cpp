@@ -89,6 +89,7 @@ void PreparedReport::addPage(Page page) {
     slot.page = std::make_shared<Page>(std::move(page));
     m_bytesInMemory += slot.bytes;
     m_slots.push_back(std::move(slot));
+    m_inMemory.insert(m_inMemory.end(), m_slots.size() - 1);
     enforceLimit();
 }
 
@@ -103,7 +104,7 @@ void PreparedReport::replacePage(int index, Page page) {
     slot.offset = -1; // the old record stays in its file unused
     slot.inLoaded = false;
     m_bytesInMemory += slot.bytes;
-    m_oldestInMemory = std::min(m_oldestInMemory, static_cast<size_t>(index));
+    m_inMemory.insert(static_cast<size_t>(index));
     enforceLimit();
 }
 
@@ -126,7 +127,7 @@ void PreparedReport::clear() {
     m_outline = OutlineNode();
     m_slots.clear();
     m_bytesInMemory = 0;
-    m_oldestInMemory = 0;
+    m_inMemory.clear();
     m_spill.reset();
     m_spillEnd = 0;
     m_spillPending.clear();
@@ -137,16 +138,20 @@ void PreparedReport::clear() {
 }
 
 int PreparedReport::pagesInMemory() const {
-    return static_cast<int>(
-        std::count_if(m_slots.begin(), m_slots.end(), [](const Slot& s) { return bool(s.page); }));
+    return static_cast<int>(m_inMemory.size());
 }
 
 void PreparedReport::enforceLimit() {
     if (m_limit == kNoLimit) return;
-    // oldest first; the newest page stays, the engine may still replace it. The pages before
-    // the oldest one in memory are all spilled: not looked at again.
-    for (; m_oldestInMemory + 1 < m_slots.size() && m_bytesInMemory > m_limit; ++m_oldestInMemory)
-        if (m_slots[m_oldestInMemory].page) spill(m_slots[m_oldestInMemory]);
+    // latest first, but not the newest page: while a report runs, that is the page made just
+    // before the newest, whose parts are still in the cache
+    const size_t newest = m_slots.size() - 1;
+    while (m_bytesInMemory > m_limit && m_inMemory.size() > 1) {
+        auto latest = std::prev(m_inMemory.end());
+        if (*latest == newest) --latest;
+        spill(m_slots[*latest]);
+        m_inMemory.erase(latest);
+    }
 }
 
 void PreparedReport::spill(Slot& slot) {

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <memory>
+#include <set>
 
 class QIODevice;
 class QTemporaryFile;
@@ -33,8 +34,10 @@ struct DocumentInfo {
 };
 
 // The pages of a report run in order, with the outline and the document information.
-// With a memory limit, pages beyond it move to a temporary spill file (oldest first; the
-// newest page always stays in memory) and are read back on demand, by index. The pages of a
+// With a memory limit, the first pages stay in memory up to it; beyond it, a page moves to a
+// temporary spill file when the next one comes (the newest page always stays in memory, the
+// engine may still replace it) and is read back on demand, by index. So the pages a viewer
+// shows first are at hand, and a page is written while it is still in the processor's cache. The pages of a
 // loaded file stay in it and are decoded when asked for.
 class PreparedReport {
   public:
@@ -103,7 +106,7 @@ class PreparedReport {
     OutlineNode m_outline;
     std::vector<Slot> m_slots;
     qint64 m_bytesInMemory = 0;
-    size_t m_oldestInMemory = 0; // the slots before it are spilled or in the loaded file
+    std::set<size_t> m_inMemory; // the slots whose page is in memory
     std::unique_ptr<QTemporaryFile> m_spill;
     qint64 m_spillEnd = 0;
     // records not yet written, ending at m_spillEnd: written in large pieces, and before any

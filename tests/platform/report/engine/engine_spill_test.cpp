@@ -1,4 +1,4 @@
-// A report whose pages outgrow the memory limit: the older pages move to the spill file and
+// A report whose pages outgrow the memory limit: the later pages move to the spill file and
 // come back from it unchanged.
 #include "engine_test_util.h"
 
@@ -31,7 +31,7 @@ TEST(EngineSpill, PagesBeyondTheMemoryLimitAreReadBackFromTheSpillFile) {
     EXPECT_EQ(prepared.memoryLimit(), 1024 * 1024);
     EXPECT_LE(prepared.bytesInMemory(), prepared.memoryLimit());
     EXPECT_LT(prepared.pagesInMemory(), prepared.pageCount() * 3 / 4);
-    // the first page went to the spill file first; every page reads back with its rows
+    // every page reads back with its rows, from memory or from the spill file
     for (int page : {0, 1, prepared.pageCount() / 2, prepared.pageCount() - 1}) {
         const auto read = prepared.page(page);
         ASSERT_EQ(read->items.size(), 4u * rowsPerPage) << page;

@@ -387,7 +387,10 @@ TEST(PreparedReportSpill, KeepsAtMostTheLimitAndReadsAnyPageBack) {
     EXPECT_EQ(r.pageCount(), 2000);
     EXPECT_LT(r.pagesInMemory(), 100);
     EXPECT_GT(r.pagesInMemory(), 0);
+    // the first pages stay in memory: the same page each time, not read back again
+    const auto first = r.page(0);
     EXPECT_TRUE(*r.page(1499) == listPage(1500, 2000));
+    EXPECT_EQ(r.page(0), first);
     EXPECT_TRUE(*r.page(0) == listPage(1, 2000));
     EXPECT_TRUE(*r.page(1999) == listPage(2000, 2000));
 
