@@ -18,11 +18,12 @@ QString masterNames(const QString& pairs) {
     return names.join(u';');
 }
 
-template <typename F> void namingErrors(const QString& componentName, F&& step) {
+// The name is looked up only for an error: the band engine steps through here on every row.
+template <typename Named, typename F> void namingErrors(const Named& component, F&& step) {
     try {
         step();
     } catch (const Exception& e) {
-        throw Exception(messageNaming(componentName, e.message()));
+        throw Exception(messageNaming(component.name(), e.message()));
     }
 }
 
@@ -33,13 +34,13 @@ class SDatasetRecords : public TDataSetReportDataset {
     SDatasetRecords(TfrxSDataset& owner, TsTable& table)
         : TDataSetReportDataset(table), m_owner(owner), m_table(table) {}
     void open() override {
-        namingErrors(m_owner.name(), [&] {
+        namingErrors(m_owner, [&] {
             m_owner.refreshRunParams();
             if (!m_table.Active()) m_table.Open();
         });
     }
     void first() override {
-        namingErrors(m_owner.name(), [&] {
+        namingErrors(m_owner, [&] {
             m_owner.refreshRunParams();
             // an opened (or master-refreshed) table already stands on its first record
             if (!m_table.Active())
@@ -50,7 +51,7 @@ class SDatasetRecords : public TDataSetReportDataset {
         m_recNo = 0;
     }
     void next() override {
-        namingErrors(m_owner.name(), [&] { m_table.Next(); });
+        namingErrors(m_owner, [&] { m_table.Next(); });
         ++m_recNo;
     }
 
@@ -273,7 +274,7 @@ void TfrxSDataset::refreshRunParams() {
 
 void TfrxSDataset::beforeStartReport() {
     m_run.reset(); // a new run: expressions are evaluated once it has joined
-    namingErrors(name(), [&] {
+    namingErrors(*this, [&] {
         TfrxSDatabase* database = resolveDatabase();
         if (database) database->beforeStartReport();
         chooseConnection(database);
@@ -319,7 +320,7 @@ bool TfrxSDataset::setPublished(const QString& n, const Variant& value) {
     } else if (nameIs(n, u"SQL")) {
         SetSQL(value.toString());
     } else if (nameIs(n, u"Active")) {
-        namingErrors(name(), [&] { m_table->SetActive(value.toBool()); });
+        namingErrors(*this, [&] { m_table->SetActive(value.toBool()); });
     } else {
         return false;
     }
@@ -407,7 +408,7 @@ bool TfrxSTable::setPublished(const QString& n, const Variant& value) {
     else if (nameIs(n, u"Matchfields"))
         SetMatchfields(text);
     else if (nameIs(n, u"Matchcode"))
-        namingErrors(name(), [&] { SetMatchcode(text); });
+        namingErrors(*this, [&] { SetMatchcode(text); });
     else if (nameIs(n, u"MasterFields"))
         SetMasterFields(text);
     else
@@ -439,7 +440,7 @@ void TfrxSQuery::SetUniDirectional(bool on) {
 }
 
 void TfrxSQuery::ExecSQL() {
-    namingErrors(name(), [&] {
+    namingErrors(*this, [&] {
         copyStoredParams(true);
         takeMasterValues();
         Table().ExecSQL();
