@@ -84,14 +84,18 @@ pages::CheckMark markOf(const QString& style) {
     return pages::CheckMark::Check;
 }
 
-// Takes what the object holds (its lines, image, bar code text): the finished page is not
-// read again.
-pages::Item itemOf(PrintedObject& o) {
+template <typename T> T& added(std::vector<pages::Item>& items) {
+    return std::get<T>(items.emplace_back(std::in_place_type<T>));
+}
+
+// Adds the item for `o` at the end of `items`, made in place (an item is large). Takes what the
+// object holds (its lines, image, bar code text): the finished page is not read again.
+void addItemOf(std::vector<pages::Item>& items, PrintedObject& o) {
     const CompiledView& v = *o.view;
     pages::Source source{v.name, o.band ? o.band->name : QString()};
     switch (o.kind) {
     case ViewKind::Memo: {
-        pages::Text t;
+        auto& t = added<pages::Text>(items);
         t.rect = o.rect;
         t.lines = std::move(o.lines);
         t.font = pageFontOf(o.font);
@@ -107,10 +111,10 @@ pages::Item itemOf(PrintedObject& o) {
         t.padding = QMarginsF(v.gapX, v.gapY, v.gapX, v.gapY);
         t.lineSpacing = v.lineSpacing;
         t.source = std::move(source);
-        return t;
+        return;
     }
     case ViewKind::Line: {
-        pages::Line l;
+        auto& l = added<pages::Line>(items);
         const QRectF& r = o.rect;
         if (v.diagonal)
             l.line = QLineF(r.topLeft(), r.bottomRight());
@@ -120,30 +124,30 @@ pages::Item itemOf(PrintedObject& o) {
             l.line = QLineF(r.left(), r.top(), r.left(), r.bottom());
         l.pen = penOf(v);
         l.source = std::move(source);
-        return l;
+        return;
     }
     case ViewKind::Shape: {
-        pages::Shape s;
+        auto& s = added<pages::Shape>(items);
         s.rect = o.rect;
         s.kind = static_cast<pages::ShapeKind>(v.shape);
         s.pen = penOf(v);
         s.fill = fillOf(o.fillColor);
         s.curve = v.curve;
         s.source = std::move(source);
-        return s;
+        return;
     }
     case ViewKind::Gradient: {
-        pages::Shape s;
+        auto& s = added<pages::Shape>(items);
         s.rect = o.rect;
         s.pen.color = pages::kNoColor;
         s.fill.color = qrgbOf(v.beginColor);
         s.fill.endColor = qrgbOf(v.endColor);
         s.fill.gradient = gradientOf(v.gradientStyle);
         s.source = std::move(source);
-        return s;
+        return;
     }
     case ViewKind::Picture: {
-        pages::Picture p;
+        auto& p = added<pages::Picture>(items);
         p.rect = o.rect;
         p.image = std::move(o.image);
         p.stretch = v.stretched;
@@ -152,10 +156,10 @@ pages::Item itemOf(PrintedObject& o) {
         p.frame = frameOf(v);
         p.fill = fillOf(o.fillColor);
         p.source = std::move(source);
-        return p;
+        return;
     }
     case ViewKind::BarCode: {
-        pages::Barcode b;
+        auto& b = added<pages::Barcode>(items);
         b.rect = o.rect;
         b.modules.reserve(o.barcode.modules.size());
         for (const QRectF& m : o.barcode.modules)
@@ -168,10 +172,10 @@ pages::Item itemOf(PrintedObject& o) {
         b.frame = frameOf(v);
         b.fill = fillOf(o.fillColor);
         b.source = std::move(source);
-        return b;
+        return;
     }
     case ViewKind::CheckBox: {
-        pages::CheckBox c;
+        auto& c = added<pages::CheckBox>(items);
         c.rect = o.rect;
         c.checked = o.checked;
         c.mark = o.checked ? markOf(v.checkStyle) : pages::CheckMark::None;
@@ -179,17 +183,16 @@ pages::Item itemOf(PrintedObject& o) {
         c.frame = frameOf(v);
         c.fill = fillOf(o.fillColor);
         c.source = std::move(source);
-        return c;
+        return;
     }
     case ViewKind::Subreport:
     case ViewKind::Placeholder:
         break;
     }
-    pages::Placeholder p;
+    auto& p = added<pages::Placeholder>(items);
     p.rect = o.rect;
     p.className = v.className;
     p.source = std::move(source);
-    return p;
 }
 
 } // namespace
@@ -207,7 +210,7 @@ pages::Page preparedPageOf(PrintedPage&& page, int totalPages) {
     out.designPage = d.name;
     out.items.reserve(page.objects.size());
     for (PrintedObject& o : page.objects)
-        out.items.push_back(itemOf(o));
+        addItemOf(out.items, o);
     return out;
 }
 
@@ -231,7 +234,9 @@ pages::Item designItemOf(const CompiledView& v, QPointF origin) {
     } else if (v.kind == ViewKind::BarCode) {
         o.barcode = encodeBarcode(v.barType, v.sampleText, v.width, v.height, v.showText);
     }
-    return itemOf(o);
+    std::vector<pages::Item> items;
+    addItemOf(items, o);
+    return std::move(items.front());
 }
 
 void addOutline(pages::OutlineNode& root, const PrintedPage& page, int pageIndex) {
