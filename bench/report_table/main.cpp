@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace quandor;
 
@@ -138,31 +139,39 @@ int main(int argc, char** argv) {
         TfrxReport report;
         loadCustomerList(report);
         auto* table = dynamic_cast<TfrxSTable*>(report.FindObject(QStringLiteral("Kunden")));
-        // The machine's speed drifts from one second to the next: the raw loop and the report
-        // take turns, and the best round of each side counts. Page 1 is measured in the first.
-        constexpr int kRounds = 3;
+        // The machine's speed drifts for seconds at a time: the raw loop and the report take
+        // turns, each round compares the two sides measured next to each other, and the median
+        // of the rounds counts (a drift that spoils one or two rounds does not move it). Page 1
+        // is measured in the first round.
+        constexpr int kRounds = 5;
+        std::vector<double> ratios;
         double raw = 0, viaReport = 0;
         ReportRound first;
         for (int i = 0; i < kRounds; ++i) {
-            raw = std::max(raw, rawRowsPerSecond(db, customers));
+            const double rawRound = rawRowsPerSecond(db, customers);
             const ReportRound round = reportRound(report, table->Table(), customers);
             if (i == 0) first = round;
+            std::printf("round %d: raw %.0f, report %.0f rows/s, ratio %.2f\n", i + 1, rawRound,
+                        round.rowsPerSecond, round.rowsPerSecond / rawRound);
+            ratios.push_back(round.rowsPerSecond / rawRound);
+            raw = std::max(raw, rawRound);
             viaReport = std::max(viaReport, round.rowsPerSecond);
         }
+        std::sort(ratios.begin(), ratios.end());
+        const double ratio = ratios[ratios.size() / 2];
         const int pages = first.pages;
         const double firstPageMs = first.firstPageMs;
         const int fetchedForPage1 = first.fetchedForPage1;
         db.Close();
 
         std::printf("customers: %d, pages: %d\n", customers, pages);
-        std::printf("raw_rows_per_second: %.0f\n", raw);
+        std::printf("raw_rows_per_second: %.0f (best round)\n", raw);
         std::printf("table_rows_per_second: %.0f\n", viaTable);
-        std::printf("report_rows_per_second: %.0f\n", viaReport);
+        std::printf("report_rows_per_second: %.0f (best round)\n", viaReport);
         std::printf("report_first_page_ms: %.1f\n", firstPageMs);
         std::printf("report_table_page1_rows_fetched: %d (target <= %d)\n", fetchedForPage1,
                     3 * table->Table().Bufferchunks());
-        std::printf("report_table_rows_per_s_ratio_to_raw: %.2f (target >= 0.5)\n",
-                    viaReport / raw);
+        std::printf("report_table_rows_per_s_ratio_to_raw: %.2f (target >= 0.5)\n", ratio);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_report_table: %s\n", e.what());
         rc = 1;
