@@ -35,10 +35,10 @@ struct DocumentInfo {
 
 // The pages of a report run in order, with the outline and the document information.
 // With a memory limit, the first pages stay in memory up to it; beyond it, a page moves to a
-// temporary spill file when the next one comes (the newest page always stays in memory, the
-// engine may still replace it) and is read back on demand, by index. So the pages a viewer
-// shows first are at hand, and a page is written while it is still in the processor's cache. The pages of a
-// loaded file stay in it and are decoded when asked for.
+// temporary spill file when the next one comes (the newest page always stays in memory) and is
+// read back on demand, by index. So the pages a viewer shows first are at hand, and a page is
+// written while it is still in the processor's cache. The pages of a loaded file stay in it
+// and are decoded when asked for.
 class PreparedReport {
   public:
     static constexpr qint64 kNoLimit = -1;
