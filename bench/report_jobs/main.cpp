@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace quandor;
 
@@ -93,8 +94,9 @@ int main(int argc, char** argv) {
             warm.SetText(list.lines().mid(0, 13).join(u'\n'));
             runner.RunCommandList(warm);
         }
-        // Other work on the machine slows single measurements unevenly: the three timings
-        // are taken in turn, several rounds, and each figure is the best of its rounds.
+        // The machine's speed drifts for seconds at a time: the three timings are taken in
+        // turn, several rounds; each time is the best of its rounds, and the overhead figure is
+        // the median of the rounds' own ratios (sides measured next to each other).
         TStringList unmarked;
         unmarked.SetText(
             QString(text).replace(QStringLiteral("|0|N|1\n"), QStringLiteral("|0|N|0\n")));
@@ -106,15 +108,17 @@ int main(int argc, char** argv) {
             reset.ExecQuery();
             tr.Commit();
         };
-        constexpr int kRounds = 3;
+        constexpr int kRounds = 5;
         double runSeconds = 1e9, unmarkedSeconds = 1e9, oneSeconds = 1e9;
+        std::vector<double> overheads;
         int pages = 0;
         QElapsedTimer t;
         for (int round = 0; round < kRounds && rc == 0; ++round) {
             resetMarks(); // every round marks all documents
             t.start();
             const TCommandRunner::TResult result = runner.RunCommandList(list);
-            runSeconds = std::min(runSeconds, t.nsecsElapsed() / 1e9);
+            const double runRound = t.nsecsElapsed() / 1e9;
+            runSeconds = std::min(runSeconds, runRound);
             if (result.blocks != 0) {
                 std::fprintf(stderr, "errors: %s\n", qPrintable(ErrorText(errors)));
                 rc = 1;
@@ -135,8 +139,13 @@ int main(int argc, char** argv) {
             pages = report.PreparedReport().pageCount();
             report.ExportPdf(dir.filePath(QStringLiteral("eins.pdf")));
             report.ClearPrepared();
-            oneSeconds = std::min(oneSeconds, t.nsecsElapsed() / 1e9);
+            const double oneRound = t.nsecsElapsed() / 1e9;
+            oneSeconds = std::min(oneSeconds, oneRound);
+            std::printf("round %d: jobs %.2f s, one report %.2f s, overhead %.2f\n", round + 1,
+                        runRound, oneRound, runRound / oneRound);
+            overheads.push_back(runRound / oneRound);
         }
+        std::sort(overheads.begin(), overheads.end());
         database.Close();
 
         std::printf("documents: %d, copies: %d, pages: %d\n", documents, 2 * documents, pages);
@@ -145,7 +154,8 @@ int main(int argc, char** argv) {
         std::printf("jobs_one_report_s: %.2f\n", oneSeconds);
         std::printf("jobs_documents_per_s: %.1f\n", documents / runSeconds);
         std::printf("jobs_peak_rss_mb: %.0f (target < 300)\n", peakRssMb());
-        std::printf("jobs_overhead_ratio: %.2f (target <= 1.5)\n", runSeconds / oneSeconds);
+        std::printf("jobs_overhead_ratio: %.2f (target <= 1.5)\n",
+                    overheads.empty() ? 0.0 : overheads[overheads.size() / 2]);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         rc = 1;
