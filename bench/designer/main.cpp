@@ -1,6 +1,7 @@
 // The designer where users wait: opening the largest sample report until its page is drawn
 // and ready to edit, and each frame while an object is dragged across a page of 500 objects
 // (from the mouse move to the finished repaint of what changed).
+#include "common/median.h"
 #include "platform/report/designer/designcanvas.h"
 #include "platform/report/designer/reportdesigner.h"
 
@@ -14,11 +15,6 @@
 using namespace quandor;
 
 namespace {
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 QString largestSample() {
     const QDir dir(QStringLiteral(QUANDOR_SAMPLES_DIR "/fr3"));
@@ -95,7 +91,7 @@ double dragFrameMs() {
     QMouseEvent release(QEvent::MouseButtonRelease, p, canvas->mapToGlobal(p), Qt::LeftButton,
                         Qt::NoButton, {});
     QApplication::sendEvent(canvas, &release);
-    return median(frames);
+    return bench::median(frames);
 }
 
 } // namespace
@@ -112,7 +108,7 @@ int main(int argc, char** argv) {
     const double frame = dragFrameMs();
     std::printf("largest sample: %s\n", qPrintable(QFileInfo(file).fileName()));
     std::printf("first open in the process (fonts loaded): %.1f ms\n", first);
-    std::printf("designer_open_ms: %.1f (target < 500)\n", median(opens));
+    std::printf("designer_open_ms: %.1f (target < 500)\n", bench::median(opens));
     std::printf("designer_drag_frame_ms: %.2f (target < 16)\n", frame);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "app/errorfile.h"
 #include "app/printjobs.h"
 #include "app/reportrun.h"
+#include "common/median.h"
 #include "demodb.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/query.h"
@@ -145,7 +146,6 @@ int main(int argc, char** argv) {
                         runRound, oneRound, runRound / oneRound);
             overheads.push_back(runRound / oneRound);
         }
-        std::sort(overheads.begin(), overheads.end());
         database.Close();
 
         std::printf("documents: %d, copies: %d, pages: %d\n", documents, 2 * documents, pages);
@@ -154,8 +154,7 @@ int main(int argc, char** argv) {
         std::printf("jobs_one_report_s: %.2f\n", oneSeconds);
         std::printf("jobs_documents_per_s: %.1f\n", documents / runSeconds);
         std::printf("jobs_peak_rss_mb: %.0f (target < 300)\n", peakRssMb());
-        std::printf("jobs_overhead_ratio: %.2f (target <= 1.5)\n",
-                    overheads.empty() ? 0.0 : overheads[overheads.size() / 2]);
+        std::printf("jobs_overhead_ratio: %.2f (target <= 1.5)\n", bench::median(overheads));
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         rc = 1;

@@ -1,6 +1,7 @@
 // A report over the whole KUNDEN table through the report table component, against the plain
 // cursor loop over the same rows; and how many rows print mode fetches before page 1 is ready.
 // Usage: bench_report_table [customers]
+#include "common/median.h"
 #include "demodb.h"
 #include "platform/firebird/query.h"
 #include "platform/report/engine/reportengine.h"
@@ -157,8 +158,7 @@ int main(int argc, char** argv) {
             raw = std::max(raw, rawRound);
             viaReport = std::max(viaReport, round.rowsPerSecond);
         }
-        std::sort(ratios.begin(), ratios.end());
-        const double ratio = ratios[ratios.size() / 2];
+        const double ratio = bench::median(ratios);
         const int pages = first.pages;
         const double firstPageMs = first.firstPageMs;
         const int fetchedForPage1 = first.fetchedForPage1;
