@@ -6,30 +6,16 @@
 
 namespace quandor::designer {
 
-namespace {
-
-bool isClass(const TfrxComponent* o, QLatin1String name) {
-    return o && o->className().compare(name, Qt::CaseInsensitive) == 0;
-}
-bool isRow(const TfrxComponent* o) {
-    return isClass(o, QLatin1String("TfrxTableRow"));
-}
-bool isColumn(const TfrxComponent* o) {
-    return isClass(o, QLatin1String("TfrxTableColumn"));
-}
-
-} // namespace
-
 bool isTableCell(const TfrxComponent* object) {
-    return isClass(object, QLatin1String("TfrxTableCell")) && tableOf(object);
+    return isTableCellClass(object) && tableOf(object);
 }
 
 TfrxComponent* tableOf(const TfrxComponent* object) {
     if (!object) return nullptr;
     TfrxComponent* p = object->parent();
-    if (isRow(p) && !isRow(object) && !isColumn(object))
+    if (isTableRow(p) && !isTableRow(object) && !isTableColumn(object))
         p = p->parent(); // a cell
-    else if (!isRow(object) && !isColumn(object))
+    else if (!isTableRow(object) && !isTableColumn(object))
         return nullptr;
     return isTableObject(p) ? p : nullptr;
 }

@@ -16,11 +16,23 @@ bool isTableObject(const TfrxComponent* object) {
     return isClass(object, QLatin1String("TfrxTableObject"));
 }
 
+bool isTableRow(const TfrxComponent* object) {
+    return isClass(object, QLatin1String("TfrxTableRow"));
+}
+
+bool isTableColumn(const TfrxComponent* object) {
+    return isClass(object, QLatin1String("TfrxTableColumn"));
+}
+
+bool isTableCellClass(const TfrxComponent* object) {
+    return isClass(object, QLatin1String("TfrxTableCell"));
+}
+
 TableGrid tableGrid(const TfrxComponent& table) {
     std::vector<QRectF> columns; // left and width of each column, height 0
     double x = 0;
     for (const TfrxComponent* c : table.children())
-        if (isClass(c, QLatin1String("TfrxTableColumn"))) {
+        if (isTableColumn(c)) {
             const double width = std::max(0.0, c->width());
             columns.emplace_back(x, 0, width, 0);
             x += width;
@@ -29,7 +41,7 @@ TableGrid tableGrid(const TfrxComponent& table) {
     double y = 0;
     int row = 0;
     for (const TfrxComponent* r : table.children()) {
-        if (!isClass(r, QLatin1String("TfrxTableRow"))) continue;
+        if (!isTableRow(r)) continue;
         const double height = std::max(0.0, r->height());
         const std::vector<TfrxComponent*> cells = r->children();
         const size_t placed = std::min(cells.size(), columns.size());

@@ -11,7 +11,11 @@
 
 namespace quandor {
 
-bool isTableObject(const TfrxComponent* object); // false for nullptr
+// By class name; false for nullptr.
+bool isTableObject(const TfrxComponent* object);
+bool isTableRow(const TfrxComponent* object);
+bool isTableColumn(const TfrxComponent* object);
+bool isTableCellClass(const TfrxComponent* object);
 
 struct TableCell {
     TfrxComponent* cell;
