@@ -45,6 +45,15 @@ std::vector<Cell> printedCells(const ReportEngine& engine) {
     return out;
 }
 
+// The texts of the first page of the report prepared.
+std::vector<Cell> preparedCells(ReportBuilder& r,
+                                const ReportEngineOptions& options = ReportEngineOptions()) {
+    ReportEngine engine;
+    engine.start(r.report, options);
+    engine.prepareAll();
+    return printedCells(engine);
+}
+
 TfrxComponent* addTable(ReportBuilder& r, TfrxComponent* parent, const QString& name,
                         const QString& left, const QString& top) {
     return r.add(parent, "TfrxTableObject", name, {{"Left", left}, {"Top", top}});
@@ -140,10 +149,6 @@ TEST(EngineTable, ATableAsTheDesignerPlacesItPrints) {
                    {"Text", cell == 5 ? QStringLiteral("Menge") : QString()}});
         }
     }
-    ReportEngine engine;
-    engine.start(r.report, ReportEngineOptions());
-    engine.prepareAll();
-
     std::vector<Cell> expected;
     for (int i = 0; i < 9; ++i) {
         const int row = i / 3, column = i % 3;
@@ -152,7 +157,7 @@ TEST(EngineTable, ATableAsTheDesignerPlacesItPrints) {
                                    std::round((3.779527 + row * 18.89765) * 10) / 10, 94.5, 18.9),
                             i == 4 ? QStringLiteral("Menge") : QString(), 15});
     }
-    EXPECT_EQ(printedCells(engine), expected);
+    EXPECT_EQ(preparedCells(r), expected);
 }
 
 // What has no place does not print: an invisible table, cells beyond the last column, a
@@ -176,10 +181,7 @@ TEST(EngineTable, PrintsOnlyCellsWithAPlace) {
     auto* empty = addTable(r, title, "Leer", "100", "0");
     r.add(r.add(empty, "TfrxTableRow", "R3", {{"Height", "20"}}), "TfrxTableCell", "Ohne",
           {{"Text", "ohne Spalte"}});
-    ReportEngine engine;
-    engine.start(r.report, ReportEngineOptions());
-    engine.prepareAll();
-    EXPECT_EQ(printedCells(engine),
+    EXPECT_EQ(preparedCells(r),
               (std::vector<Cell>{{"Titel", "Zelle", QRectF(10, 40, 50, 20), "da", 0}}));
 }
 
@@ -194,11 +196,8 @@ TEST(EngineTable, ATableOnThePageGoesWithTheBandHoldingIt) {
     r.add(table, "TfrxTableColumn", "C1", {{"Width", "80"}});
     r.add(r.add(table, "TfrxTableRow", "R1", {{"Height", "20"}}), "TfrxTableCell", "Zelle",
           {{"Text", "unten"}, {"Frame.Typ", "15"}});
-    ReportEngine engine;
-    engine.start(r.report, ReportEngineOptions());
-    engine.prepareAll();
     // the title prints below the (empty) page header, 30 high
-    EXPECT_EQ(printedCells(engine),
+    EXPECT_EQ(preparedCells(r),
               (std::vector<Cell>{{"Titel", "Zelle", QRectF(40, 40, 80, 20), "unten", 15}}));
 }
 
@@ -220,14 +219,11 @@ TEST(EngineTable, ScriptsReachTheTableByItsName) {
     r.add(row, "TfrxTableCell", "Zelle", {{"Text", "da"}});
     r.add(row, "TfrxTableCell", "Daneben", {{"Text", "hier"}});
     r.add(table, "TfrxTableRow", "R2", {{"Height", "15"}});
-    ReportEngine engine;
-    engine.start(r.report, ReportEngineOptions());
-    engine.prepareAll();
-    EXPECT_EQ(printedCells(engine), (std::vector<Cell>{
-                                        {"Titel", "Masse", QRectF(0, 0, 100, 20), "120x35 da", 0},
-                                        {"Titel", "Zelle", QRectF(10, 40, 50, 20), "da", 0},
-                                        {"Titel", "Daneben", QRectF(60, 40, 70, 20), "hier", 0},
-                                    }));
+    EXPECT_EQ(preparedCells(r), (std::vector<Cell>{
+                                    {"Titel", "Masse", QRectF(0, 0, 100, 20), "120x35 da", 0},
+                                    {"Titel", "Zelle", QRectF(10, 40, 50, 20), "da", 0},
+                                    {"Titel", "Daneben", QRectF(60, 40, 70, 20), "hier", 0},
+                                }));
 }
 
 // A master data band, `height` high, whose OnBeforePrint runs `body`.
@@ -261,10 +257,7 @@ std::vector<Cell> printedOverRecords(ReportBuilder& r, int count) {
     options.datasets.add(
         QStringLiteral("D"),
         std::make_shared<FixtureDataset>(QStringList{QStringLiteral("Nr")}, std::move(rows)));
-    ReportEngine engine;
-    engine.start(r.report, options);
-    engine.prepareAll();
-    return printedCells(engine);
+    return preparedCells(r, options);
 }
 
 // A script hiding a table hides its cells, and showing one (designed invisible) shows them:
